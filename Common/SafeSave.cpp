@@ -1,0 +1,119 @@
+#include "Common/SafeSave.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vigil {
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { if (fd_ >= 0) ::close(fd_); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { int fd = fd_; fd_ = -1; return fd; }
+private:
+    int fd_;
+};
+
+std::string DirectoryOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A temporary file beside path, created with O_EXCL so that the umask applies.
+Fd CreateTemporary(const std::string& path, std::string& tempPath)
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = path + ".tmp" + std::to_string(random());
+        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return Fd(fd);
+        if (errno != EEXIST) throw SaveError(IoError::FromErrno(errno), true);
+    }
+    throw SaveError(IoError::FromErrno(EEXIST), true);
+}
+
+void WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = SaveFileCalls().write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw SaveError(IoError::FromErrno(errno), false);
+        if (static_cast<std::size_t>(n) < bytes.size()) throw SaveError(IoError(IoError::DiskFull), false);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void Check(int result)
+{
+    if (result != 0) throw SaveError(IoError::FromErrno(errno), false);
+}
+
+void KeepMode(int fd, const std::string& path)
+{
+    struct stat old{};
+    if (::stat(path.c_str(), &old) == 0)
+        Check(::fchmod(fd, old.st_mode & 07777));
+}
+
+void SyncDirectory(const std::string& directory)
+{
+    Fd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) throw SaveError(IoError::FromErrno(errno), false);
+    // Some file systems cannot sync a directory; the rename stands all the same.
+    if (::fsync(dir.get()) != 0 && errno != EINVAL)
+        throw SaveError(IoError::FromErrno(errno), false);
+}
+
+}  // namespace
+
+FileCalls& SaveFileCalls()
+{
+    static FileCalls calls{::write, ::fsync};
+    return calls;
+}
+
+void SaveFileSafely(const std::string& path, std::string_view bytes)
+{
+    std::string tempPath;
+    Fd file = CreateTemporary(path, tempPath);
+    try {
+        KeepMode(file.get(), path);
+        WriteAll(file.get(), bytes);
+        Check(SaveFileCalls().fsync(file.get()));
+        Check(::close(file.release()));
+        Check(::rename(tempPath.c_str(), path.c_str()));
+    } catch (...) {
+        ::unlink(tempPath.c_str());
+        throw;
+    }
+    SyncDirectory(DirectoryOf(path));
+}
+
+std::optional<std::string> ReadFileIfExists(const std::string& path)
+{
+    Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        throw IoError::FromErrno(errno);
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw IoError::FromErrno(errno);
+        if (n == 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace vigil

@@ -1,0 +1,17 @@
+#include "MainForm/Find.h"
+
+#include "MainForm/MonitorTable.h"
+
+namespace vigil {
+
+std::optional<int> FindHostRow(const MonitorTable& table, std::string_view text)
+{
+    if (text.empty()) return std::nullopt;
+    for (int row = MonitorTable::FirstDataRow; row <= MonitorTable::LastDataRow; ++row)
+        for (int col = MonitorTable::AddressCol; col <= MonitorTable::CommentCol; ++col)
+            if (table.Text(col, row).find(text) != std::string::npos)
+                return row;
+    return std::nullopt;
+}
+
+}  // namespace vigil

@@ -1,0 +1,88 @@
+#include "MainForm/HostListFile.h"
+
+#include "Common/Errors.h"
+#include "Common/SafeSave.h"
+#include "Common/ShortText.h"
+#include "MainForm/LongTextTrailer.h"
+#include "MainForm/MonitorTable.h"
+
+#include <array>
+
+namespace vigil::HostList {
+namespace {
+
+struct Field {
+    std::size_t offset;
+    std::size_t capacity;
+};
+
+// One field per column, in column order.
+constexpr std::array<Field, MonitorTable::ColCount> Fields{{
+    {0, 7}, {8, 20}, {29, 15}, {45, 30}, {76, 30}, {107, 50}, {158, 7}}};
+
+std::span<char> FieldOf(std::string& bytes, std::size_t record, int col)
+{
+    return {bytes.data() + record * RecordSize + Fields[col].offset, Fields[col].capacity + 1};
+}
+
+void ReadRecord(MonitorTable& table, int row, std::string_view record)
+{
+    for (int col = 0; col < MonitorTable::ColCount; ++col)
+        table.SetText(col, row, ShortText::Get(record.substr(Fields[col].offset, Fields[col].capacity + 1)));
+    if (table.Text(MonitorTable::TimeCol, row).find('>') != std::string::npos)
+        table.SetTag(MonitorTable::AddressCol, row, MonitorTable::Red);
+}
+
+}  // namespace
+
+std::string Encode(const MonitorTable& table)
+{
+    std::string bytes(RecordsSize, '\0');
+    std::vector<LongText> longTexts;
+    for (int row = MonitorTable::FirstDataRow; row <= MonitorTable::LastDataRow; ++row) {
+        for (int col = 0; col < MonitorTable::ColCount; ++col) {
+            const std::string& text = table.Text(col, row);
+            ShortText::Put(FieldOf(bytes, static_cast<std::size_t>(row - 1), col), text);
+            if (text.size() > Fields[col].capacity)
+                longTexts.push_back({row, col, text});
+        }
+    }
+    if (!longTexts.empty())
+        bytes += EncodeTrailer(longTexts);
+    return bytes;
+}
+
+void Decode(MonitorTable& table, std::string_view bytes)
+{
+    MonitorTable::Batch batch(table);
+    for (std::size_t record = 0; record < RecordCount; ++record) {
+        if (bytes.size() < (record + 1) * RecordSize)
+            throw IoError(IoError::ReadBeyondEnd);
+        if (record < RecordCount - 1)
+            ReadRecord(table, static_cast<int>(record + 1), bytes.substr(record * RecordSize, RecordSize));
+    }
+    for (const LongText& longText : DecodeTrailer(bytes.substr(RecordsSize))) {
+        if (longText.row < MonitorTable::FirstDataRow || longText.row > MonitorTable::LastDataRow) continue;
+        if (longText.col < 0 || longText.col >= MonitorTable::ColCount) continue;
+        const std::string& stored = table.Text(longText.col, longText.row);
+        if (longText.text.size() > stored.size() && longText.text.starts_with(stored))
+            table.SetText(longText.col, longText.row, longText.text);
+    }
+}
+
+}  // namespace vigil::HostList
+
+namespace vigil {
+
+void SaveStringGrid(const MonitorTable& table, const std::string& path)
+{
+    SaveFileSafely(path, HostList::Encode(table));
+}
+
+void LoadStringGrid(MonitorTable& table, const std::string& path)
+{
+    if (auto bytes = ReadFileIfExists(path))
+        HostList::Decode(table, *bytes);
+}
+
+}  // namespace vigil

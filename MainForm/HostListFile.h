@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vigil {
+
+class MonitorTable;
+
+inline const std::string HostListFileName = "Vigil.lst";
+
+// The host list file: 500 records of 166 bytes, record k holding data row
+// k and record 500 empty. Texts longer than their fields travel whole in a
+// trailer after record 500, which readers of the records alone never see.
+namespace HostList {
+
+constexpr std::size_t RecordSize = 166;
+constexpr std::size_t RecordCount = 500;
+constexpr std::size_t RecordsSize = RecordSize * RecordCount;
+
+std::string Encode(const MonitorTable& table);
+
+// Reads bytes into the table record by record; throws IoError
+// "Read beyond end of file" at the first record that is not whole, with
+// the rows before it already loaded.
+void Decode(MonitorTable& table, std::string_view bytes);
+
+}  // namespace HostList
+
+void SaveStringGrid(const MonitorTable& table, const std::string& path = HostListFileName);
+// A missing file changes nothing.
+void LoadStringGrid(MonitorTable& table, const std::string& path = HostListFileName);
+
+}  // namespace vigil

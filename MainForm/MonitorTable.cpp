@@ -1,0 +1,74 @@
+#include "MainForm/MonitorTable.h"
+
+#include <utility>
+
+namespace vigil {
+
+MonitorTable::Batch::~Batch()
+{
+    if (--table_.batchDepth_ == 0 && table_.batchChanged_) {
+        table_.batchChanged_ = false;
+        if (table_.listener_) table_.listener_->TableChanged();
+    }
+}
+
+void MonitorTable::Changed(int col, int row)
+{
+    if (batchDepth_ > 0)
+        batchChanged_ = true;
+    else if (listener_)
+        listener_->CellChanged(col, row);
+}
+
+void MonitorTable::SetText(int col, int row, std::string text)
+{
+    cells_[row][col].text = std::move(text);
+    Changed(col, row);
+}
+
+void MonitorTable::SetTag(int col, int row, int tag)
+{
+    cells_[row][col].tag = tag;
+    Changed(col, row);
+}
+
+void MonitorTable::SwapRows(int a, int b)
+{
+    if (a == b) return;
+    std::swap(cells_[a], cells_[b]);
+    Changed(0, a);
+    Changed(0, b);
+}
+
+void MonitorTable::WriteCaptions()
+{
+    static const char* const captions[ColCount] = {
+        "[ms]", "Date     Time", "Address", "Location", "Description", "Comment", "Tries"};
+    Batch batch(*this);
+    for (int col = 0; col < ColCount; ++col)
+        SetText(col, 0, captions[col]);
+}
+
+void MonitorTable::ResetStringGrid()
+{
+    Batch batch(*this);
+    for (int row = FirstDataRow; row <= LastDataRow; ++row) {
+        SetText(TimeCol, row, "");
+        SetText(DateCol, row, "");
+        SetText(TriesCol, row, "0");
+        SetTag(AddressCol, row, Black);
+    }
+}
+
+void MonitorTable::ClearStringGrid()
+{
+    Batch batch(*this);
+    for (int row = FirstDataRow; row <= LastDataRow; ++row) {
+        for (int col = TimeCol; col <= CommentCol; ++col)
+            SetText(col, row, "");
+        SetText(TriesCol, row, "0");
+        SetTag(AddressCol, row, Black);
+    }
+}
+
+}  // namespace vigil

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace vigil {
+
+// Told of every change to the table, so that a view can redraw.
+class TableListener {
+public:
+    virtual ~TableListener() = default;
+    virtual void CellChanged(int col, int row) = 0;
+    // Many cells changed at once (reset, clear, pack, sort, load).
+    virtual void TableChanged() = 0;
+};
+
+// The hosts and their latest probe results: 500 rows of 7 texts, each with
+// a colour tag (0x00BBGGRR). Row 0 holds the captions.
+class MonitorTable {
+public:
+    static constexpr int RowCount = 500;
+    static constexpr int ColCount = 7;
+    static constexpr int FirstDataRow = 1;
+    static constexpr int LastDataRow = RowCount - 1;
+
+    enum Column { TimeCol = 0, DateCol = 1, AddressCol = 2, LocationCol = 3,
+                  DescriptionCol = 4, CommentCol = 5, TriesCol = 6 };
+
+    static constexpr int Black = 0;
+    static constexpr int Red = 0x0000FF;
+
+    const std::string& Text(int col, int row) const { return cells_[row][col].text; }
+    void SetText(int col, int row, std::string text);
+    int Tag(int col, int row) const { return cells_[row][col].tag; }
+    void SetTag(int col, int row, int tag);
+
+    bool HasAddress(int row) const { return !Text(AddressCol, row).empty(); }
+
+    void WriteCaptions();
+    void ResetStringGrid();
+    void ClearStringGrid();
+
+    // The probe cursor: the data row that the next tick probes.
+    int PingRow = 0;
+    // The current cell, shown by the view as its selection.
+    int Row = 1;
+    int Col = 2;
+
+    void SetListener(TableListener* listener) { listener_ = listener; }
+
+    // Holds back single-cell notices while many cells change; one
+    // TableChanged follows when the outermost batch ends.
+    class Batch {
+    public:
+        explicit Batch(MonitorTable& table) : table_(table) { ++table_.batchDepth_; }
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    private:
+        MonitorTable& table_;
+    };
+
+    void SwapRows(int a, int b);
+
+private:
+    struct Cell {
+        std::string text;
+        int tag = 0;
+    };
+    std::array<std::array<Cell, ColCount>, RowCount> cells_{};
+    TableListener* listener_ = nullptr;
+    int batchDepth_ = 0;
+    bool batchChanged_ = false;
+
+    void Changed(int col, int row);
+};
+
+}  // namespace vigil

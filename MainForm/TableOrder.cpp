@@ -1,0 +1,95 @@
+#include "MainForm/TableOrder.h"
+
+#include "MainForm/MonitorTable.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace vigil {
+namespace {
+
+constexpr std::size_t PackedTextLength = 50;
+
+struct PackedRow {
+    std::array<std::string, MonitorTable::ColCount> texts;
+    int addressTag;
+};
+
+// Failures above plain numbers, numbers above any other text, empty last.
+int Rank(std::string_view text)
+{
+    if (text.empty()) return 0;
+    if (text.front() == '>') return 3;
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return 2;
+    return 1;
+}
+
+std::string_view WithoutLeadingZeros(std::string_view digits)
+{
+    const auto first = digits.find_first_not_of('0');
+    return first == std::string_view::npos ? std::string_view() : digits.substr(first);
+}
+
+bool NumberGreater(std::string_view a, std::string_view b)
+{
+    a = WithoutLeadingZeros(a);
+    b = WithoutLeadingZeros(b);
+    if (a.size() != b.size()) return a.size() > b.size();
+    return a > b;
+}
+
+int HostRunLength(const MonitorTable& table)
+{
+    int n = 0;
+    while (n < MonitorTable::LastDataRow && table.HasAddress(n + 1))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+bool RespondsSlower(std::string_view a, std::string_view b)
+{
+    const int rankA = Rank(a), rankB = Rank(b);
+    if (rankA != rankB) return rankA > rankB;
+    if (rankA == 2) return NumberGreater(a, b);
+    return a > b;  // ordinal: char_traits<char> compares bytes as unsigned
+}
+
+void PackStringGrid(MonitorTable& table)
+{
+    MonitorTable::Batch batch(table);
+    std::vector<PackedRow> hosts;
+    for (int row = MonitorTable::FirstDataRow; row <= MonitorTable::LastDataRow; ++row) {
+        if (!table.HasAddress(row)) continue;
+        PackedRow packed{{}, table.Tag(MonitorTable::AddressCol, row)};
+        for (int col = 0; col < MonitorTable::ColCount; ++col)
+            packed.texts[col] = table.Text(col, row).substr(0, PackedTextLength);
+        hosts.push_back(std::move(packed));
+    }
+    table.ClearStringGrid();
+    int row = MonitorTable::FirstDataRow;
+    for (auto& host : hosts) {
+        for (int col = 0; col < MonitorTable::ColCount; ++col)
+            table.SetText(col, row, std::move(host.texts[col]));
+        table.SetTag(MonitorTable::AddressCol, row, host.addressTag);
+        ++row;
+    }
+}
+
+void SortStringGrid(MonitorTable& table)
+{
+    MonitorTable::Batch batch(table);
+    const int n = HostRunLength(table);
+    for (int a = 1; a < n; ++a) {
+        int b = a;
+        for (int c = a + 1; c <= n; ++c)
+            if (RespondsSlower(table.Text(MonitorTable::TimeCol, c), table.Text(MonitorTable::TimeCol, b)))
+                b = c;
+        table.SwapRows(a, b);
+    }
+}
+
+}  // namespace vigil

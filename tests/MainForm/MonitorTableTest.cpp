@@ -1,0 +1,90 @@
+#include "MainForm/MonitorTable.h"
+
+#include <gtest/gtest.h>
+
+namespace vigil {
+namespace {
+
+using T = MonitorTable;
+
+void FillEverything(MonitorTable& table)
+{
+    for (int row = 0; row < T::RowCount; ++row) {
+        for (int col = 0; col < T::ColCount; ++col)
+            table.SetText(col, row, "c" + std::to_string(col) + "r" + std::to_string(row));
+        table.SetTag(T::AddressCol, row, T::Red);
+    }
+}
+
+TEST(MonitorTable, StartsEmptyAndBlack)
+{
+    MonitorTable table;
+    EXPECT_EQ(table.Text(T::AddressCol, 499), "");
+    EXPECT_EQ(table.Tag(T::AddressCol, 499), 0);
+    EXPECT_EQ(table.PingRow, 0);
+}
+
+TEST(MonitorTable, CaptionsInColumnOrder)
+{
+    MonitorTable table;
+    table.WriteCaptions();
+    const char* expected[] = {"[ms]", "Date     Time", "Address", "Location", "Description", "Comment", "Tries"};
+    for (int col = 0; col < T::ColCount; ++col)
+        EXPECT_EQ(table.Text(col, 0), expected[col]);
+}
+
+TEST(MonitorTable, ResetForgetsResultsAndKeepsHostsAndCaptions)
+{
+    MonitorTable table;
+    FillEverything(table);
+    table.PingRow = 7;
+    table.Row = 9;
+    table.ResetStringGrid();
+    for (int row : {1, 250, 499}) {
+        EXPECT_EQ(table.Text(T::TimeCol, row), "");
+        EXPECT_EQ(table.Text(T::DateCol, row), "");
+        EXPECT_EQ(table.Text(T::TriesCol, row), "0");
+        EXPECT_EQ(table.Tag(T::AddressCol, row), T::Black);
+        for (int col = T::AddressCol; col <= T::CommentCol; ++col)
+            EXPECT_EQ(table.Text(col, row), "c" + std::to_string(col) + "r" + std::to_string(row));
+    }
+    EXPECT_EQ(table.Text(T::TimeCol, 0), "c0r0");
+    EXPECT_EQ(table.Tag(T::AddressCol, 0), T::Red);
+    EXPECT_EQ(table.PingRow, 7);
+    EXPECT_EQ(table.Row, 9);
+}
+
+TEST(MonitorTable, ClearLeavesOnlyTheZeroTriesAndCaptions)
+{
+    MonitorTable table;
+    FillEverything(table);
+    table.ClearStringGrid();
+    for (int row : {1, 250, 499}) {
+        for (int col = 0; col <= T::CommentCol; ++col)
+            EXPECT_EQ(table.Text(col, row), "");
+        EXPECT_EQ(table.Text(T::TriesCol, row), "0");
+        EXPECT_EQ(table.Tag(T::AddressCol, row), T::Black);
+    }
+    EXPECT_EQ(table.Text(T::AddressCol, 0), "c2r0");
+}
+
+struct Recorder : TableListener {
+    std::vector<std::pair<int, int>> cells;
+    int tables = 0;
+    void CellChanged(int col, int row) override { cells.emplace_back(col, row); }
+    void TableChanged() override { ++tables; }
+};
+
+TEST(MonitorTable, TellsTheViewOnceForABatch)
+{
+    MonitorTable table;
+    Recorder recorder;
+    table.SetListener(&recorder);
+    table.SetText(3, 4, "x");
+    table.ClearStringGrid();
+    EXPECT_EQ(recorder.cells, (std::vector<std::pair<int, int>>{{3, 4}}));
+    EXPECT_EQ(recorder.tables, 1);
+}
+
+}  // namespace
+}  // namespace vigil

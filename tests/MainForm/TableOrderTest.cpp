@@ -1,0 +1,132 @@
+#include "MainForm/TableOrder.h"
+
+#include "MainForm/MonitorTable.h"
+#include "TableFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace vigil {
+namespace {
+
+using T = MonitorTable;
+using test::Column;
+using test::PutHosts;
+
+TEST(PackStringGrid, SqueezesOutRowsWithoutAddressKeepingOrderAndTags)
+{
+    MonitorTable table;
+    PutHosts(table, {{"a", "1"}, {"", "x"}, {"c", "> 3000"}, {"", ""}, {"e", "5"}});
+    table.SetText(T::CommentCol, 2, "dropped with its row");
+    table.SetTag(T::AddressCol, 3, T::Red);
+    table.SetText(T::TriesCol, 5, "3");
+    table.PingRow = 4;
+    PackStringGrid(table);
+    EXPECT_EQ(Column(table, T::AddressCol, 1, 4), (std::vector<std::string>{"a", "c", "e", ""}));
+    EXPECT_EQ(Column(table, T::TimeCol, 1, 3), (std::vector<std::string>{"1", "> 3000", "5"}));
+    EXPECT_EQ(table.Tag(T::AddressCol, 2), T::Red);
+    EXPECT_EQ(table.Text(T::TriesCol, 3), "3");
+    EXPECT_EQ(table.Text(T::CommentCol, 2), "");
+    EXPECT_EQ(table.Text(T::TriesCol, 4), "0");
+    EXPECT_EQ(table.Text(T::TriesCol, 499), "0");
+    EXPECT_EQ(table.PingRow, 4);
+}
+
+TEST(PackStringGrid, CutsEveryTextToFiftyAndCountsBlanksAsAnAddress)
+{
+    MonitorTable table;
+    table.SetText(T::AddressCol, 2, " ");
+    table.SetText(T::LocationCol, 2, std::string(51, 'L'));
+    table.SetText(T::TriesCol, 2, std::string(50, '7'));
+    PackStringGrid(table);
+    EXPECT_EQ(table.Text(T::AddressCol, 1), " ");
+    EXPECT_EQ(table.Text(T::LocationCol, 1), std::string(50, 'L'));
+    EXPECT_EQ(table.Text(T::TriesCol, 1), std::string(50, '7'));
+}
+
+TEST(PackStringGrid, WithoutAnyAddressClearsEveryRow)
+{
+    MonitorTable table;
+    table.SetText(T::CommentCol, 9, "orphan");
+    PackStringGrid(table);
+    EXPECT_EQ(table.Text(T::CommentCol, 9), "");
+    EXPECT_EQ(table.Text(T::TriesCol, 9), "0");
+}
+
+struct SortCase {
+    const char* name;
+    std::vector<std::string> times;
+    std::vector<std::string> sorted;
+};
+
+class SortOrder : public testing::TestWithParam<SortCase> {};
+
+TEST_P(SortOrder, SlowestAndFailingFirst)
+{
+    MonitorTable table;
+    const auto& times = GetParam().times;
+    for (std::size_t i = 0; i < times.size(); ++i)
+        PutHosts(table, {{"h" + std::to_string(i), times[i]}}, static_cast<int>(i) + 1);
+    SortStringGrid(table);
+    EXPECT_EQ(Column(table, T::TimeCol, 1, static_cast<int>(times.size())), GetParam().sorted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SortOrder, testing::Values(
+    SortCase{"NumbersByValue", {"10", "9", "120", "> 3000"}, {"> 3000", "120", "10", "9"}},
+    SortCase{"ManyNumbers", {"1", "1000", "9", "80", "120", "10"}, {"1000", "120", "80", "10", "9", "1"}},
+    SortCase{"UnprobedLast", {"", "3", "", "> 3000"}, {"> 3000", "3", "", ""}},
+    SortCase{"FailuresAmongThemselvesOrdinal", {"> 999", "> 3000", "5"}, {"> 999", "> 3000", "5"}},
+    SortCase{"OtherTextsBetweenNumbersAndEmpty", {"", "abc", "7"}, {"7", "abc", ""}},
+    SortCase{"LeadingZerosAndHugeNumbers", {"007", "99999999999999999999", "8"},
+             {"99999999999999999999", "8", "007"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SortStringGrid, SelectionWithExchangeIsNotStable)
+{
+    MonitorTable table;
+    PutHosts(table, {{"A", "5"}, {"B", "7"}, {"C", "5"}, {"D", "7"}});
+    SortStringGrid(table);
+    EXPECT_EQ(Column(table, T::AddressCol, 1, 4), (std::vector<std::string>{"B", "D", "C", "A"}));
+}
+
+TEST(SortStringGrid, MovesWholeRowsWithTagsAndLeavesCursorsAlone)
+{
+    MonitorTable table;
+    PutHosts(table, {{"fast", "1"}, {"down", "> 3000"}});
+    table.SetText(T::CommentCol, 2, "rack 4");
+    table.SetTag(T::AddressCol, 2, T::Red);
+    table.PingRow = 2;
+    table.Row = 2;
+    SortStringGrid(table);
+    EXPECT_EQ(table.Text(T::AddressCol, 1), "down");
+    EXPECT_EQ(table.Text(T::CommentCol, 1), "rack 4");
+    EXPECT_EQ(table.Tag(T::AddressCol, 1), T::Red);
+    EXPECT_EQ(table.Tag(T::AddressCol, 2), T::Black);
+    EXPECT_EQ(table.PingRow, 2);
+    EXPECT_EQ(table.Row, 2);
+}
+
+TEST(SortStringGrid, OnlyTheRunFromRowOneTakesPart)
+{
+    MonitorTable table;
+    PutHosts(table, {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"", ""}, {"e", "5"}, {"f", "> 1"}});
+    SortStringGrid(table);
+    EXPECT_EQ(Column(table, T::AddressCol, 1, 6), (std::vector<std::string>{"c", "b", "a", "", "e", "f"}));
+
+    MonitorTable gapFirst;
+    PutHosts(gapFirst, {{"x", "1"}, {"y", "9"}}, 2);
+    SortStringGrid(gapFirst);
+    EXPECT_EQ(Column(gapFirst, T::AddressCol, 2, 3), (std::vector<std::string>{"x", "y"}));
+}
+
+TEST(SortStringGrid, FullTableIsSortedToTheLastRow)
+{
+    MonitorTable table;
+    for (int row = 1; row <= 499; ++row)
+        PutHosts(table, {{"h", std::to_string(row)}}, row);
+    SortStringGrid(table);
+    EXPECT_EQ(table.Text(T::TimeCol, 1), "499");
+    EXPECT_EQ(table.Text(T::TimeCol, 499), "1");
+}
+
+}  // namespace
+}  // namespace vigil
