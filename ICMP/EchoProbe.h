@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vigil {
+
+// What one probe gives the probe cycle, as plain values, so that nothing
+// reads the probe object after the probe's thread has handed it back.
+struct EchoOutcome {
+    bool replied = false;
+    std::uint32_t roundTripTime = 0;  // milliseconds, when replied
+    std::string hostName;             // HostName after the probe
+    int status = 0;                   // 1 no echo reply, 2 host not resolved
+};
+
+// The echo probe as the probe cycle and the settings use it. Probe may run
+// on a worker thread; the caller never overlaps it with any other call.
+class EchoProbe {
+public:
+    virtual ~EchoProbe() = default;
+    // Writes HostName := host, pings, and reads back the outcome.
+    virtual EchoOutcome Probe(const std::string& host) = 0;
+    virtual void SetTimeOut(int milliseconds) = 0;
+    virtual void SetAlwaysResolve(bool on) = 0;
+};
+
+}  // namespace vigil
