@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace vigil {
+
+// Whether the history already names the address: as a whole word, bounded
+// by the text's ends or by characters that no host name or address holds.
+// An empty address is never named.
+bool HistoryNames(std::string_view history, std::string_view address);
+
+}  // namespace vigil

@@ -1,0 +1,135 @@
+#include "MainForm/HostMonitor.h"
+
+#include "Common/DateTimeText.h"
+#include "History/HistoryLog.h"
+#include "MainForm/Find.h"
+#include "MainForm/HostListFile.h"
+#include "MainForm/MonitorView.h"
+#include "MainForm/TableOrder.h"
+#include "Settings/SettingsValues.h"
+
+#include <utility>
+
+namespace vigil {
+
+using T = MonitorTable;
+
+HostMonitor::HostMonitor(MonitorView& view, EchoProbe& probe, SettingsValues& settings, HistoryLog& history)
+    : Now(NowText), view_(view), probe_(probe), settings_(settings), history_(history)
+{
+}
+
+void HostMonitor::FormCreate()
+{
+    table_.WriteCaptions();
+    view_.SetPingTimer(false);
+}
+
+void HostMonitor::FormShow()
+{
+    if (startupLoaded_) return;
+    startupLoaded_ = true;
+    view_.SetHintDuration(50000);
+    settings_.LoadSettings();
+    settings_.ApplySettings(view_.PingTimer(), probe_);
+    LoadStringGrid(table_);
+    history_.LoadHistory();
+    view_.SetHistoryRed();
+}
+
+void HostMonitor::SpeedButton1Click(bool down)
+{
+    view_.SetAlarmTimer(false);
+    if (down)
+        Start();
+    else
+        Stop();
+}
+
+void HostMonitor::Start()
+{
+    if (!table_.HasAddress(1)) {
+        view_.SetButtonDown(false);
+        return;
+    }
+    table_.Col = T::AddressCol;
+    table_.Row = 1;
+    view_.ShowCurrentCell();
+    view_.SetEditTimer(false);
+    view_.SetPingTimer(true);
+    history_.Clear();
+    table_.ResetStringGrid();
+    PackStringGrid(table_);
+    view_.SetRunningOptions(true);
+    table_.PingRow = table_.Row;
+    AddHistoryEvent(" Vigil started");
+}
+
+void HostMonitor::Stop()
+{
+    view_.SetEditTimer(true);
+    view_.SetPingTimer(false);
+    view_.SetRunningOptions(false);
+}
+
+void HostMonitor::SpeedButton6Click()
+{
+    if (!view_.Ask("Clear all addresses?")) return;
+    // A tick may have begun while the question was open: clear after it.
+    RunCommand([this] {
+        AddHistoryEvent(" Vigil cleared");
+        table_.ClearStringGrid();
+    });
+}
+
+void HostMonitor::SpeedButton5Click()
+{
+    SaveStringGrid(table_);
+    AddHistoryEvent(" Vigil stopped");
+    history_.SaveHistory();
+    view_.EndProgram();
+}
+
+void HostMonitor::EditTimerTimer()
+{
+    const int row = table_.Row;
+    if (row < T::FirstDataRow || row > T::LastDataRow || table_.HasAddress(row)) return;
+    for (int col = T::TimeCol; col <= T::CommentCol; ++col)
+        if (!table_.Text(col, row).empty()) table_.SetText(col, row, "");
+    if (table_.Tag(T::AddressCol, row) != T::Black) table_.SetTag(T::AddressCol, row, T::Black);
+}
+
+void HostMonitor::AlarmTimerTimer()
+{
+    view_.Beep();
+}
+
+void HostMonitor::FindDialogFind(const std::string& text)
+{
+    if (auto row = FindHostRow(table_, text)) {
+        table_.Row = *row;
+        view_.ShowCurrentCell();
+    } else {
+        view_.ShowFindMessage("Could not find \"" + text + "\"");
+    }
+}
+
+void HostMonitor::RunCommand(std::function<void()> command)
+{
+    if (tickInFlight_)
+        deferred_.push_back(std::move(command));
+    else
+        command();
+}
+
+std::vector<std::function<void()>> HostMonitor::TakeDeferredCommands()
+{
+    return std::exchange(deferred_, {});
+}
+
+void HostMonitor::AddHistoryEvent(const char* event)
+{
+    history_.AddLine(Now() + event);
+}
+
+}  // namespace vigil

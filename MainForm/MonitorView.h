@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+namespace vigil {
+
+class IntervalTimer;
+
+// What the host monitor asks of the window that shows it.
+class MonitorView {
+public:
+    virtual ~MonitorView() = default;
+
+    // The table's Row and Col changed: select that cell, scroll it into sight.
+    virtual void ShowCurrentCell() = 0;
+    // Whole-row selection without editing while running; single cells, editable, while stopped.
+    virtual void SetRunningOptions(bool running) = 0;
+    // The start/stop button's state, set without running its handler.
+    virtual void SetButtonDown(bool down) = 0;
+    virtual void SetBusyCursor(bool busy) = 0;
+
+    virtual IntervalTimer& PingTimer() = 0;
+    virtual void SetPingTimer(bool on) = 0;
+    virtual void SetAlarmTimer(bool on) = 0;
+    virtual void SetEditTimer(bool on) = 0;
+
+    // Lets pending painting and timers run once; never the user's input.
+    virtual void ProcessPendingEvents() = 0;
+    virtual void SetHintDuration(int milliseconds) = 0;
+
+    // Shows the history window without taking the focus, painted at once.
+    virtual void ShowHistory() = 0;
+    virtual void SetHistoryRed() = 0;
+
+    virtual void Beep() = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool Ask(const std::string& question) = 0;
+    virtual void ShowFindMessage(const std::string& message) = 0;
+    virtual void EndProgram() = 0;
+};
+
+}  // namespace vigil

@@ -1,0 +1,106 @@
+#include "Common/IntConversion.h"
+#include "History/HistoryLog.h"
+#include "MainForm/AlarmLog.h"
+#include "MainForm/HostMonitor.h"
+#include "MainForm/MonitorView.h"
+#include "MainForm/TableOrder.h"
+#include "Settings/SettingsValues.h"
+
+namespace vigil {
+namespace {
+
+using T = MonitorTable;
+
+const char* ReasonFor(int status)
+{
+    switch (status) {
+    case 1: return "No response from";
+    case 2: return "Unable to resolve hostname";
+    default: return "Unknown error";
+    }
+}
+
+// Clears the in-flight mark however the tick's second half ends.
+class TickEnd {
+public:
+    explicit TickEnd(bool& inFlight) : inFlight_(inFlight) {}
+    ~TickEnd() { inFlight_ = false; }
+private:
+    bool& inFlight_;
+};
+
+}  // namespace
+
+void HostMonitor::PingTimerTimer()
+{
+    if (auto pending = BeginTick())
+        FinishTick(*pending, probe_.Probe(pending->host));
+}
+
+std::optional<PendingProbe> HostMonitor::BeginTick()
+{
+    if (tickInFlight_) return std::nullopt;
+    view_.SetBusyCursor(true);
+    PendingProbe pending{table_.PingRow, table_.Text(T::AddressCol, table_.PingRow)};
+    table_.Row = pending.row;
+    view_.ShowCurrentCell();
+    view_.ProcessPendingEvents();
+    table_.SetText(T::DateCol, pending.row, Now());
+    tickInFlight_ = true;
+    return pending;
+}
+
+void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& outcome)
+{
+    TickEnd end(tickInFlight_);
+    if (outcome.replied)
+        RecordReply(pending.row, outcome);
+    else
+        RecordFailure(pending.row, outcome.status);
+    if (settings_.AutoSort())
+        SortStringGrid(table_);
+    AdvancePingRow();
+    view_.SetBusyCursor(false);
+}
+
+void HostMonitor::RecordReply(int row, const EchoOutcome& outcome)
+{
+    if (settings_.AlwaysResolve() && outcome.hostName != "Name unavailable")
+        table_.SetText(T::AddressCol, row, outcome.hostName);
+    table_.SetText(T::TimeCol, row, std::to_string(outcome.roundTripTime));
+    table_.SetTag(T::AddressCol, row, T::Black);
+    if (StrToInt(table_.Text(T::TriesCol, row)) > 0)
+        table_.SetText(T::TriesCol, row, "0");
+}
+
+void HostMonitor::RecordFailure(int row, int status)
+{
+    const char* reason = ReasonFor(status);
+    const std::int64_t raised = std::int64_t{StrToInt(table_.Text(T::TriesCol, row))} + 1;
+    table_.SetText(T::TriesCol, row, std::to_string(raised));
+    if (StrToInt(table_.Text(T::TriesCol, row)) > StrToInt(settings_.Tries()))
+        RaiseAlarm(row, reason);
+    table_.SetTag(T::AddressCol, row, T::Red);
+    table_.SetText(T::TimeCol, row, "> " + settings_.AlarmTreshold());
+}
+
+void HostMonitor::RaiseAlarm(int row, const char* reason)
+{
+    table_.SetText(T::TriesCol, row, "0");
+    if (settings_.AudibleAlarm())
+        view_.SetAlarmTimer(true);
+    const std::string& address = table_.Text(T::AddressCol, row);
+    if (!HistoryNames(history_.Text(), address)) {
+        history_.AddLine(table_.Text(T::DateCol, row) + " " + reason + " " + address);
+        view_.ShowHistory();
+    }
+}
+
+void HostMonitor::AdvancePingRow()
+{
+    ++table_.PingRow;
+    if (table_.PingRow > T::LastDataRow || !table_.HasAddress(table_.PingRow))
+        table_.PingRow = 1;
+}
+
+}  // namespace vigil

@@ -1,0 +1,229 @@
+#include "HostMonitorFixture.h"
+
+#include "Common/Errors.h"
+
+namespace vigil {
+namespace {
+
+using T = MonitorTable;
+using test::ScriptedProbe;
+
+class ProbeCycle : public test::HostMonitorTest {};
+
+TEST_F(ProbeCycle, SilentHostCountsUpToTheLimitThenAlarmsOnce)
+{
+    settings.SetTries("5");
+    Hosts({"10.0.0.9"});
+    Start();
+    for (const char* expected : {"1", "2", "3", "4", "5"}) {
+        Ticks(1);
+        EXPECT_EQ(Cell(T::TriesCol, 1), expected);
+        EXPECT_EQ(table.Tag(T::AddressCol, 1), T::Red);
+        EXPECT_EQ(Cell(T::TimeCol, 1), "> 3000");
+        EXPECT_FALSE(view.alarmTimer);
+    }
+    Ticks(1);
+    EXPECT_EQ(Cell(T::TriesCol, 1), "0");
+    EXPECT_TRUE(view.alarmTimer);
+    EXPECT_EQ(history.Text(), std::string(Stamp) + " Vigil started\r\n" + Stamp + " No response from 10.0.0.9\r\n");
+    EXPECT_EQ(view.historyShown, 1);
+
+    Ticks(6);
+    EXPECT_EQ(view.historyShown, 1) << "a host already named gets no second line";
+    EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "alarm on"), 2);
+}
+
+struct LimitCase {
+    const char* tries;
+    int failuresToAlarm;
+};
+
+class AlarmLimit : public ProbeCycle, public testing::WithParamInterface<LimitCase> {};
+
+TEST_P(AlarmLimit, FiresAtTheFailureAfterTheLimit)
+{
+    settings.SetTries(GetParam().tries);
+    Hosts({"h"});
+    Start();
+    Ticks(GetParam().failuresToAlarm - 1);
+    EXPECT_FALSE(view.alarmTimer);
+    Ticks(1);
+    EXPECT_TRUE(view.alarmTimer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, AlarmLimit, testing::Values(
+    LimitCase{"0", 1}, LimitCase{"1", 2}, LimitCase{"5", 6}, LimitCase{" $A", 11}));
+
+TEST_F(ProbeCycle, ReasonFollowsTheStatusAndNoBeepWhenInaudible)
+{
+    settings.SetTries("0");
+    settings.SetAudibleAlarm(false);
+    Hosts({"gone.example", "odd"});
+    probe.script["gone.example"] = {ScriptedProbe::Unresolved("gone.example")};
+    probe.script["odd"] = {EchoOutcome{false, 0, "odd", 7}};
+    Start();
+    Ticks(2);
+    EXPECT_FALSE(view.alarmTimer);
+    EXPECT_NE(history.Text().find("Unable to resolve hostname gone.example"), std::string::npos);
+    EXPECT_NE(history.Text().find("Unknown error odd"), std::string::npos);
+}
+
+TEST_F(ProbeCycle, ReplyAfterFailuresShowsTimeBlackAndZero)
+{
+    Hosts({"10.0.0.1"});
+    probe.script["10.0.0.1"] = {ScriptedProbe::Silent("10.0.0.1"), ScriptedProbe::Silent("10.0.0.1"),
+                                ScriptedProbe::Silent("10.0.0.1"), ScriptedProbe::Reply(12, "Name unavailable")};
+    Start();
+    Ticks(3);
+    EXPECT_EQ(Cell(T::TriesCol, 1), "3");
+    Ticks(1);
+    EXPECT_EQ(Cell(T::TimeCol, 1), "12");
+    EXPECT_EQ(Cell(T::TriesCol, 1), "0");
+    EXPECT_EQ(table.Tag(T::AddressCol, 1), T::Black);
+    EXPECT_EQ(Cell(T::AddressCol, 1), "10.0.0.1");
+    EXPECT_EQ(Cell(T::DateCol, 1), Stamp);
+}
+
+struct ResolveCase {
+    bool resolve;
+    const char* nameFound;
+    const char* shown;
+};
+
+class ResolvedName : public ProbeCycle, public testing::WithParamInterface<ResolveCase> {};
+
+TEST_P(ResolvedName, ReplacesTheAddressOnlyWhenAsked)
+{
+    settings.SetAlwaysResolve(GetParam().resolve);
+    Hosts({"10.0.0.1"});
+    probe.script["10.0.0.1"] = {ScriptedProbe::Reply(1, GetParam().nameFound)};
+    Start();
+    Ticks(1);
+    EXPECT_EQ(Cell(T::AddressCol, 1), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolve, ResolvedName, testing::Values(
+    ResolveCase{true, "alpha.test", "alpha.test"}, ResolveCase{true, "Name unavailable", "10.0.0.1"},
+    ResolveCase{false, "alpha.test", "10.0.0.1"}));
+
+TEST_F(ProbeCycle, WrapsAtTheFirstEmptyAddressAndAfterRow499)
+{
+    Hosts({"a", "b", "c"});
+    Start();
+    Ticks(7);
+    EXPECT_EQ(probe.probed, (std::vector<std::string>{"a", "b", "c", "a", "b", "c", "a"}));
+
+    for (int row = 1; row <= T::LastDataRow; ++row)
+        table.SetText(T::AddressCol, row, "h" + std::to_string(row));
+    table.PingRow = 498;
+    probe.probed.clear();
+    Ticks(3);
+    EXPECT_EQ(probe.probed, (std::vector<std::string>{"h498", "h499", "h1"}));
+}
+
+TEST_F(ProbeCycle, AutosortAfterEveryProbeLeavesThePingRow)
+{
+    settings.SetAutoSort(true);
+    Hosts({"fast", "slow", "third"});
+    probe.script["fast"] = {ScriptedProbe::Reply(1, "fast")};
+    probe.script["slow"] = {ScriptedProbe::Reply(300, "slow")};
+    probe.script["third"] = {ScriptedProbe::Reply(20, "third")};
+    Start();
+    Ticks(1);
+    Ticks(1);  // row 2 is "slow"; the sort then moves it to row 1
+    EXPECT_EQ(Cell(T::AddressCol, 1), "slow");
+    EXPECT_EQ(table.PingRow, 3);
+    Ticks(1);
+    EXPECT_EQ((std::vector<std::string>{Cell(T::AddressCol, 1), Cell(T::AddressCol, 2), Cell(T::AddressCol, 3)}),
+              (std::vector<std::string>{"slow", "third", "fast"}));
+}
+
+TEST_F(ProbeCycle, BadTriesTextEndsTheTickAndTheRowIsProbedAgain)
+{
+    settings.SetTries("abc");
+    Hosts({"a", "b"});
+    Start();
+    try {
+        Ticks(1);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
+    }
+    EXPECT_EQ(Cell(T::TriesCol, 1), "1");
+    EXPECT_EQ(Cell(T::TimeCol, 1), "");
+    EXPECT_EQ(table.PingRow, 1);
+    EXPECT_TRUE(view.busy);
+    EXPECT_FALSE(monitor.TickInFlight());
+    EXPECT_THROW(Ticks(1), Error);
+    EXPECT_EQ(Cell(T::TriesCol, 1), "2");
+    EXPECT_EQ(probe.probed, (std::vector<std::string>{"a", "a"}));
+}
+
+TEST_F(ProbeCycle, OnlyOneTickInFlightAndItWritesToItsOwnRow)
+{
+    Hosts({"a", "b"});
+    probe.script["a"] = {ScriptedProbe::Reply(5, "a")};
+    Start();
+    auto pending = monitor.BeginTick();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->host, "a");
+    EXPECT_FALSE(monitor.BeginTick()) << "a second tick while one waits is skipped";
+    monitor.PingTimerTimer();
+    EXPECT_EQ(probe.probed.size(), 0u);
+
+    // The table changes under the waiting probe.
+    table.SwapRows(1, 2);
+    monitor.FinishTick(*pending, ScriptedProbe::Reply(5, "a"));
+    EXPECT_EQ(Cell(T::TimeCol, 1), "5");
+    EXPECT_EQ(Cell(T::AddressCol, 1), "a") << "the resolved name lands on the tick's row";
+    EXPECT_EQ(table.PingRow, 2);
+    EXPECT_TRUE(monitor.BeginTick());
+}
+
+TEST_F(ProbeCycle, CommandsWaitForTheTickInFlightInTheirOrder)
+{
+    Hosts({"a"});
+    Start();
+    std::vector<std::string> order;
+    auto pending = monitor.BeginTick();
+    monitor.RunCommand([&] { order.push_back("first"); });
+    monitor.RunCommand([&] { order.push_back("second"); });
+    EXPECT_TRUE(order.empty());
+    monitor.FinishTick(*pending, ScriptedProbe::Silent("a"));
+    for (auto& command : monitor.TakeDeferredCommands()) command();
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+    monitor.RunCommand([&] { order.push_back("now"); });
+    EXPECT_EQ(order.back(), "now");
+}
+
+struct WordCase {
+    const char* history;
+    const char* address;
+    bool logged;
+};
+
+class AlarmLine : public ProbeCycle, public testing::WithParamInterface<WordCase> {};
+
+TEST_P(AlarmLine, WrittenUnlessTheHistoryNamesTheAddressAsAWord)
+{
+    settings.SetTries("0");
+    Hosts({GetParam().address});
+    Start();
+    history.AddLine(GetParam().history);
+    Ticks(1);
+    const bool added = history.Text().find("No response from " + std::string(GetParam().address)) != std::string::npos;
+    EXPECT_EQ(added, !GetParam().logged);
+    EXPECT_EQ(view.historyShown, GetParam().logged ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(History, AlarmLine, testing::Values(
+    WordCase{"x No response from 10.0.0.10", "10.0.0.1", false},
+    WordCase{"x No response from 110.0.0.1", "10.0.0.1", false},
+    WordCase{"x No response from sw1.lab", "sw1", false},
+    WordCase{"x No response from 10.0.0.1", "10.0.0.1", true},
+    WordCase{"remark: 10.0.0.1 is in maintenance", "10.0.0.1", true},
+    WordCase{"(10.0.0.1)", "10.0.0.1", true},
+    WordCase{"router-2 down", "router", false}));
+
+}  // namespace
+}  // namespace vigil
