@@ -40,13 +40,15 @@ void HostMonitor::PingTimerTimer()
 std::optional<PendingProbe> HostMonitor::BeginTick()
 {
     if (tickInFlight_) return std::nullopt;
+    // Marked first: timers that run while pending events are handled must
+    // not begin a second tick.
+    tickInFlight_ = true;
     view_.SetBusyCursor(true);
     PendingProbe pending{table_.PingRow, table_.Text(T::AddressCol, table_.PingRow)};
     table_.Row = pending.row;
     view_.ShowCurrentCell();
     view_.ProcessPendingEvents();
     table_.SetText(T::DateCol, pending.row, Now());
-    tickInFlight_ = true;
     return pending;
 }
 

@@ -5,6 +5,7 @@
 #include "MainForm/MonitorView.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,7 +31,12 @@ public:
     void SetPingTimer(bool on) override { pingTimer = on; }
     void SetAlarmTimer(bool on) override { alarmTimer = on; calls.push_back(on ? "alarm on" : "alarm off"); }
     void SetEditTimer(bool on) override { editTimer = on; }
-    void ProcessPendingEvents() override { calls.push_back("events"); }
+    std::function<void()> onEvents;  // what runs while pending events are handled
+    void ProcessPendingEvents() override
+    {
+        calls.push_back("events");
+        if (onEvents) onEvents();
+    }
     void SetHintDuration(int ms) override { calls.push_back("hint " + std::to_string(ms)); }
     void ShowHistory() override { ++historyShown; calls.push_back("show history"); }
     void SetHistoryRed() override { calls.push_back("history red"); }

@@ -164,8 +164,12 @@ TEST_F(ProbeCycle, OnlyOneTickInFlightAndItWritesToItsOwnRow)
     Hosts({"a", "b"});
     probe.script["a"] = {ScriptedProbe::Reply(5, "a")};
     Start();
+    int nested = 0;
+    view.onEvents = [&] { nested += monitor.BeginTick().has_value() ? 1 : 0; };
     auto pending = monitor.BeginTick();
+    view.onEvents = nullptr;
     ASSERT_TRUE(pending);
+    EXPECT_EQ(nested, 0) << "a timer tick inside the first one's pending events is skipped";
     EXPECT_EQ(pending->host, "a");
     EXPECT_FALSE(monitor.BeginTick()) << "a second tick while one waits is skipped";
     monitor.PingTimerTimer();
