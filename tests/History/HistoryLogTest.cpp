@@ -63,34 +63,35 @@ TEST(HistoryLines, AFinalLineEndBeginsNoLine)
     EXPECT_EQ(log.LineCount(), 2u);
 }
 
-struct LineEndCase {
+// A text before and after the step under test.
+struct TextCase {
     const char* name;
-    std::string file;
-    std::string text;
+    std::string before;
+    std::string after;
 };
 
-class LoadHistory : public testing::TestWithParam<LineEndCase> {};
+class LoadHistory : public testing::TestWithParam<TextCase> {};
 
 TEST_P(LoadHistory, TurnsEveryKindOfLineEndIntoCrLfAndSavesThemSo)
 {
     test::TempDir dir;
     const std::string path = dir.File("Vigil.his");
-    WriteFile(path, GetParam().file);
+    WriteFile(path, GetParam().before);
     HistoryLog log;
     log.LoadHistory(path);
-    EXPECT_EQ(log.Text(), GetParam().text);
+    EXPECT_EQ(log.Text(), GetParam().after);
     log.SaveHistory(path);
-    EXPECT_EQ(ReadFile(path), GetParam().text);
+    EXPECT_EQ(ReadFile(path), GetParam().after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadHistory, testing::Values(
-    LineEndCase{"CrLf", "a\r\nb\r\n", "a\r\nb\r\n"},
-    LineEndCase{"LfOnly", "a\nb\n\nc", "a\r\nb\r\n\r\nc"},
-    LineEndCase{"CrOnly", "a\rb\r", "a\r\nb\r\n"},
-    LineEndCase{"CrBeforeCrLf", "a\r\r\nb", "a\r\n\r\nb"},
-    LineEndCase{"LfCrIsTwoLineEnds", "a\n\rb", "a\r\n\r\nb"},
-    LineEndCase{"Latin1AndNulBytesStay", "caf\xe9\0\xff\n"s, "caf\xe9\0\xff\r\n"s},
-    LineEndCase{"Empty", "", ""}),
+    TextCase{"CrLf", "a\r\nb\r\n", "a\r\nb\r\n"},
+    TextCase{"LfOnly", "a\nb\n\nc", "a\r\nb\r\n\r\nc"},
+    TextCase{"CrOnly", "a\rb\r", "a\r\nb\r\n"},
+    TextCase{"CrBeforeCrLf", "a\r\r\nb", "a\r\n\r\nb"},
+    TextCase{"LfCrIsTwoLineEnds", "a\n\rb", "a\r\n\r\nb"},
+    TextCase{"Latin1AndNulBytesStay", "caf\xe9\0\xff\n"s, "caf\xe9\0\xff\r\n"s},
+    TextCase{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HistoryView, TextFromTheViewGetsCrLfLineEndsAndIsNotAnnouncedBack)
@@ -177,13 +178,7 @@ TEST_F(HistoryFile, AFullDiskIsAStreamWriteErrorAndKeepsTheOldFile)
     test::Unmount(dir.path());
 }
 
-struct ShowCase {
-    const char* name;
-    std::string before;
-    std::string after;
-};
-
-class ShowingTheWindow : public testing::TestWithParam<ShowCase> {};
+class ShowingTheWindow : public testing::TestWithParam<TextCase> {};
 
 TEST_P(ShowingTheWindow, KeepsTheNewest500Lines)
 {
@@ -194,12 +189,12 @@ TEST_P(ShowingTheWindow, KeepsTheNewest500Lines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, ShowingTheWindow, testing::Values(
-    ShowCase{"Empty", "", ""},
-    ShowCase{"Exactly500", NumberedLines(1, 500), NumberedLines(1, 500)},
-    ShowCase{"Line501", NumberedLines(1, 501), NumberedLines(2, 501)},
-    ShowCase{"Line501WithoutLineEnd", NumberedLines(1, 500) + "typed", NumberedLines(2, 500) + "typed"},
-    ShowCase{"Line501Blank", NumberedLines(1, 500) + "\r\n", NumberedLines(2, 500) + "\r\n"},
-    ShowCase{"Long", NumberedLines(1, 1234), NumberedLines(735, 1234)}),
+    TextCase{"Empty", "", ""},
+    TextCase{"Exactly500", NumberedLines(1, 500), NumberedLines(1, 500)},
+    TextCase{"Line501", NumberedLines(1, 501), NumberedLines(2, 501)},
+    TextCase{"Line501WithoutLineEnd", NumberedLines(1, 500) + "typed", NumberedLines(2, 500) + "typed"},
+    TextCase{"Line501Blank", NumberedLines(1, 500) + "\r\n", NumberedLines(2, 500) + "\r\n"},
+    TextCase{"Long", NumberedLines(1, 1234), NumberedLines(735, 1234)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ShowingTheWindow, AnAlarmThatOpensTheWindowOnALongLogStaysInIt)

@@ -9,12 +9,8 @@ namespace {
 
 using test::ReadFile;
 
-class SettingsDialog : public testing::Test {
+class SettingsDialog : public test::SettingsFileTest {
 protected:
-    test::TempDir dir;
-    std::string path = dir.File("Vigil.cfg");
-    test::WatchedSettings watched;
-    SettingsValues& values = watched.values;
     test::RecordingTimer timer;
     test::RecordingProbe probe;
     SettingsDialogLogic dialog{values, timer, probe, path};
@@ -66,13 +62,7 @@ TEST_F(SettingsDialog, DefaultResetsAllButAudibleAlarmAndLeavesTheWindowOnTopAtO
     dialog.Default();
 
     EXPECT_EQ(watched.styles, (std::vector<bool>{true, false}));
-    EXPECT_EQ(values.AlarmTreshold(), "3000");
-    EXPECT_EQ(values.Tries(), "5");
-    EXPECT_EQ(values.PingInterval(), "1000");
-    EXPECT_FALSE(values.AutoSort());
-    EXPECT_TRUE(values.AlwaysResolve());
-    EXPECT_FALSE(values.StayOnTop());
-    EXPECT_FALSE(values.AudibleAlarm());
+    EXPECT_EQ(test::ValuesLine(values), "3000 5 1000 -StayOnTop -AudibleAlarm -AutoSort +AlwaysResolve");
     EXPECT_TRUE(timer.intervals.empty()) << "Default applied";
     EXPECT_TRUE(test::Listing(dir.path()).empty()) << "Default saved";
 }

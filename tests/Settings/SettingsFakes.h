@@ -3,7 +3,9 @@
 #include "Common/IntervalTimer.h"
 #include "ICMP/EchoProbe.h"
 #include "Settings/SettingsValues.h"
+#include "TestSupport.h"
 
+#include <string>
 #include <vector>
 
 namespace vigil::test {
@@ -21,6 +23,15 @@ struct RecordingProbe : EchoProbe {
     void SetAlwaysResolve(bool on) override { resolves.push_back(on); }
 };
 
+// All seven values in one line, so that a comparison shows every difference.
+inline std::string ValuesLine(const SettingsValues& v)
+{
+    auto flag = [](const char* name, bool on) { return std::string(on ? " +" : " -") + name; };
+    return v.AlarmTreshold() + " " + v.Tries() + " " + v.PingInterval() + flag("StayOnTop", v.StayOnTop()) +
+           flag("AudibleAlarm", v.AudibleAlarm()) + flag("AutoSort", v.AutoSort()) +
+           flag("AlwaysResolve", v.AlwaysResolve());
+}
+
 // Records every style the monitor window is asked for, and counts notices.
 struct WatchedSettings : SettingsListener {
     SettingsValues values;
@@ -33,6 +44,15 @@ struct WatchedSettings : SettingsListener {
         values.SetListener(this);
     }
     void SettingsChanged() override { ++notices; }
+};
+
+// Watched values beside a settings file in a fresh directory.
+class SettingsFileTest : public testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir.File("Vigil.cfg");
+    WatchedSettings watched;
+    SettingsValues& values = watched.values;
 };
 
 }  // namespace vigil::test

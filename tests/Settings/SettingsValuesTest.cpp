@@ -11,24 +11,12 @@ using namespace std::string_literals;
 using test::ReadFile;
 using test::WriteFile;
 
-class SettingsFile : public testing::Test {
-protected:
-    test::TempDir dir;
-    std::string path = dir.File("Vigil.cfg");
-    test::WatchedSettings watched;
-    SettingsValues& values = watched.values;
-};
+using SettingsFile = test::SettingsFileTest;
 
 TEST_F(SettingsFile, WithoutAFileTheInitialValuesStandAndSaveWritesThem)
 {
     values.LoadSettings(path);
-    EXPECT_EQ(values.AlarmTreshold(), "3000");
-    EXPECT_EQ(values.Tries(), "5");
-    EXPECT_EQ(values.PingInterval(), "1000");
-    EXPECT_TRUE(values.AudibleAlarm());
-    EXPECT_TRUE(values.AlwaysResolve());
-    EXPECT_FALSE(values.AutoSort());
-    EXPECT_FALSE(values.StayOnTop());
+    EXPECT_EQ(test::ValuesLine(values), "3000 5 1000 -StayOnTop +AudibleAlarm -AutoSort +AlwaysResolve");
     EXPECT_EQ(watched.notices, 0);
 
     values.SaveSettings(path);
@@ -48,14 +36,7 @@ TEST_F(SettingsFile, ARestartReadsWhatWasSavedCutToTheFields)
 
     test::WatchedSettings restarted;
     restarted.values.LoadSettings(path);
-    const SettingsValues& back = restarted.values;
-    EXPECT_EQ(back.AlarmTreshold(), "1234567");
-    EXPECT_EQ(back.Tries(), "15");
-    EXPECT_EQ(back.PingInterval(), "250");
-    EXPECT_FALSE(back.AudibleAlarm());
-    EXPECT_TRUE(back.AutoSort());
-    EXPECT_FALSE(back.AlwaysResolve());
-    EXPECT_FALSE(back.StayOnTop());
+    EXPECT_EQ(test::ValuesLine(restarted.values), "1234567 15 250 -StayOnTop -AudibleAlarm +AutoSort -AlwaysResolve");
     EXPECT_TRUE(restarted.styles.empty());
 }
 
