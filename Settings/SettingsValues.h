@@ -1,0 +1,85 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vigil {
+
+class EchoProbe;
+class IntervalTimer;
+
+inline const std::string SettingsFileName = "Vigil.cfg";
+
+// Told whenever a settings value changes, so that a view can show it.
+class SettingsListener {
+public:
+    virtual ~SettingsListener() = default;
+    virtual void SettingsChanged() = 0;
+};
+
+// The seven settings values, their file and their operations. The texts
+// hold what was typed, unconverted; users convert them when they need the
+// number. The flags behave like check boxes: setting one to the state it
+// has does nothing, setting it to the other state runs its click handler.
+class SettingsValues {
+public:
+    static constexpr std::string_view InitialAlarmTreshold = "3000";
+    static constexpr std::string_view InitialTries = "5";
+    static constexpr std::string_view InitialPingInterval = "1000";
+
+    const std::string& AlarmTreshold() const { return alarmTreshold_; }
+    const std::string& Tries() const { return tries_; }
+    const std::string& PingInterval() const { return pingInterval_; }
+    bool StayOnTop() const { return stayOnTop_; }
+    bool AudibleAlarm() const { return audibleAlarm_; }
+    bool AutoSort() const { return autoSort_; }
+    bool AlwaysResolve() const { return alwaysResolve_; }
+
+    void SetAlarmTreshold(std::string text);
+    void SetTries(std::string text);
+    void SetPingInterval(std::string text);
+    // Both run StayOnTopClick on a change.
+    void SetStayOnTop(bool on);
+    void SetAudibleAlarm(bool on);
+    void SetAutoSort(bool on);
+    void SetAlwaysResolve(bool on);
+
+    // Gives the monitor window the stay-on-top style when StayOnTop is on
+    // and the normal one when it is off. The window starts in the normal
+    // style; the hook is called only when the style is to change.
+    void StayOnTopClick();
+    void SetStayOnTopHook(std::function<void(bool stayOnTop)> hook) { stayOnTopHook_ = std::move(hook); }
+
+    void SetListener(SettingsListener* listener) { listener_ = listener; }
+
+    // Reads the file's record into the six stored values; a missing file
+    // changes nothing. Throws IoError with no value changed.
+    void LoadSettings(const std::string& path = SettingsFileName);
+    // Replaces the file safely: on a failure the old file stays whole.
+    void SaveSettings(const std::string& path = SettingsFileName) const;
+    // Converts and pushes the interval into the probe timer, then the
+    // threshold into the probe's time-out, then AlwaysResolve into the probe.
+    // A conversion error ends it with the steps before in force. Numbers go
+    // on unchanged, zero and negative ones too.
+    void ApplySettings(IntervalTimer& pingTimer, EchoProbe& probe) const;
+
+private:
+    std::string alarmTreshold_{InitialAlarmTreshold};
+    std::string tries_{InitialTries};
+    std::string pingInterval_{InitialPingInterval};
+    bool stayOnTop_ = false;
+    bool audibleAlarm_ = true;
+    bool autoSort_ = false;
+    bool alwaysResolve_ = true;
+
+    bool windowStayOnTop_ = false;
+    std::function<void(bool)> stayOnTopHook_;
+    SettingsListener* listener_ = nullptr;
+
+    void SetText(std::string& value, std::string text);
+    // Whether the flag changed.
+    bool SetFlag(bool& flag, bool on);
+};
+
+}  // namespace vigil
