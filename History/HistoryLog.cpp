@@ -85,8 +85,10 @@ void HistoryLog::Replace(std::string text)
 
 void HistoryLog::FormShow()
 {
-    const std::size_t count = LineCount();
-    if (count <= ShownLineLimit) return;
+    // Cut only when the 501st line holds something; the newest 500 stay.
+    const auto lines = Lines();
+    if (lines.size() <= ShownLineLimit || lines[ShownLineLimit].empty()) return;
+    const std::size_t count = lines.size();
     Replace(text_.substr(AfterLineEnds(text_, count - ShownLineLimit)));
 }
 

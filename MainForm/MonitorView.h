@@ -33,6 +33,8 @@ public:
     virtual void SetHistoryRed() = 0;
 
     virtual void Beep() = 0;
+    // An alarm fired: the window asks for the user's attention.
+    virtual void MarkAlarm() = 0;
     // A Yes/No question; true for Yes.
     virtual bool Ask(const std::string& question) = 0;
     virtual void ShowFindMessage(const std::string& message) = 0;

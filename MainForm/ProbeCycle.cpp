@@ -89,6 +89,7 @@ void HostMonitor::RecordFailure(int row, int status)
 void HostMonitor::RaiseAlarm(int row, const char* reason)
 {
     table_.SetText(T::TriesCol, row, "0");
+    view_.MarkAlarm();
     if (settings_.AudibleAlarm())
         view_.SetAlarmTimer(true);
     const std::string& address = table_.Text(T::AddressCol, row);

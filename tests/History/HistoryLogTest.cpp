@@ -193,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Logs, ShowingTheWindow, testing::Values(
     TextCase{"Exactly500", NumberedLines(1, 500), NumberedLines(1, 500)},
     TextCase{"Line501", NumberedLines(1, 501), NumberedLines(2, 501)},
     TextCase{"Line501WithoutLineEnd", NumberedLines(1, 500) + "typed", NumberedLines(2, 500) + "typed"},
-    TextCase{"Line501Blank", NumberedLines(1, 500) + "\r\n", NumberedLines(2, 500) + "\r\n"},
+    TextCase{"Line501Blank", NumberedLines(1, 500) + "\r\n", NumberedLines(1, 500) + "\r\n"},
+    TextCase{"BlankLine501ThenMore", NumberedLines(1, 500) + "\r\nlate\r\n", NumberedLines(1, 500) + "\r\nlate\r\n"},
     TextCase{"Long", NumberedLines(1, 1234), NumberedLines(735, 1234)}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -41,6 +41,7 @@ public:
     void ShowHistory() override { ++historyShown; calls.push_back("show history"); }
     void SetHistoryRed() override { calls.push_back("history red"); }
     void Beep() override { ++beeps; }
+    void MarkAlarm() override { calls.push_back("mark alarm"); }
     bool Ask(const std::string& question) override { questions.push_back(question); return answer; }
     void ShowFindMessage(const std::string& message) override { findMessages.push_back(message); }
     void EndProgram() override { ended = true; }

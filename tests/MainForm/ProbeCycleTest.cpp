@@ -214,9 +214,9 @@ TEST_P(AlarmLine, WrittenUnlessTheHistoryNamesTheAddressAsAWord)
     Hosts({GetParam().address});
     Start();
     history.AddLine(GetParam().history);
+    const std::size_t before = history.LineCount();
     Ticks(1);
-    const bool added = history.Text().find("No response from " + std::string(GetParam().address)) != std::string::npos;
-    EXPECT_EQ(added, !GetParam().logged);
+    EXPECT_EQ(history.LineCount() - before, GetParam().logged ? 0u : 1u);
     EXPECT_EQ(view.historyShown, GetParam().logged ? 0 : 1);
 }
 

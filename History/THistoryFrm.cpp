@@ -1,0 +1,106 @@
+#include "History/THistoryFrm.h"
+
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+
+namespace vigil {
+namespace {
+
+// The memo shows line ends as single line feeds.
+QString ForMemo(std::string_view bytes)
+{
+    QString text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    text.replace("\r\n", "\n");
+    return text;
+}
+
+}  // namespace
+
+THistoryFrm::THistoryFrm(HistoryLog& log, QWidget* parent)
+    : QDialog(parent), log_(log), history_(new QPlainTextEdit(this))
+{
+    setWindowTitle("History");
+    setFixedSize(488, 240);
+    history_->setGeometry(8, 8, 473, 185);
+    history_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    history_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    history_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    history_->setToolTip("If you like, you can add remarks...");
+    connect(history_, &QPlainTextEdit::textChanged, this, &THistoryFrm::MemoEdited);
+
+    const struct { const char* caption; int left; void (THistoryFrm::*handler)(); } buttons[] = {
+        {"&Close", 160, &THistoryFrm::Button1Click}, {"&Clear", 264, &THistoryFrm::Button2Click}};
+    for (const auto& b : buttons) {
+        auto* button = new QPushButton(b.caption, this);
+        button->setGeometry(b.left, 208, 75, 25);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, b.handler);
+    }
+
+    log_.SetListener(this);
+    TextReplaced();
+}
+
+void THistoryFrm::ShowWithoutFocus()
+{
+    if (!isVisible()) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        show();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+    raise();
+    repaint();
+}
+
+void THistoryFrm::SetTextRed()
+{
+    QPalette palette = history_->palette();
+    palette.setColor(QPalette::Text, Qt::red);
+    history_->setPalette(palette);
+}
+
+void THistoryFrm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) log_.FormShow();
+}
+
+void THistoryFrm::Button1Click()
+{
+    hide();
+}
+
+void THistoryFrm::Button2Click()
+{
+    log_.Button2Click([this](const std::string& question) {
+        QMessageBox box(QMessageBox::Question, "Confirm", QString::fromLatin1(question),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    });
+}
+
+void THistoryFrm::TextAppended(std::string_view added)
+{
+    QScopedValueRollback guard(updatingView_, true);
+    QTextCursor end(history_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(ForMemo(added));
+}
+
+void THistoryFrm::TextReplaced()
+{
+    QScopedValueRollback guard(updatingView_, true);
+    history_->setPlainText(ForMemo(log_.Text()));
+}
+
+void THistoryFrm::MemoEdited()
+{
+    if (updatingView_) return;
+    log_.SetText(history_->toPlainText().toLatin1().toStdString());
+}
+
+}  // namespace vigil

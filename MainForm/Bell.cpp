@@ -1,0 +1,25 @@
+#include "MainForm/Bell.h"
+
+#include <QApplication>
+#include <canberra.h>
+
+namespace vigil {
+
+Bell::Bell()
+{
+    if (ca_context_create(&context_) != CA_SUCCESS)
+        context_ = nullptr;
+}
+
+Bell::~Bell()
+{
+    if (context_) ca_context_destroy(context_);
+}
+
+void Bell::Ring()
+{
+    if (!context_ || ca_context_play(context_, 0, CA_PROP_EVENT_ID, "bell", nullptr) != CA_SUCCESS)
+        QApplication::beep();
+}
+
+}  // namespace vigil

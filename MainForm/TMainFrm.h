@@ -1,0 +1,102 @@
+#pragma once
+
+#include "MainForm/Bell.h"
+#include "MainForm/HostMonitor.h"
+#include "MainForm/MonitorView.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QPushButton;
+class QToolButton;
+
+namespace vigil {
+
+class MonitorGrid;
+class MonitorTableModel;
+class ProbeRunner;
+class ProbeTimer;
+class TAboutFrm;
+class TFindDlg;
+class THistoryFrm;
+class TSettingsFrm;
+
+// The main window: the monitor table in a grid, a column of command
+// buttons, and the three timers. Its handlers forward to the host monitor.
+class TMainFrm : public QWidget, private MonitorView {
+    Q_OBJECT
+public:
+    TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& history);
+    ~TMainFrm() override;
+
+    // The other windows, created after this one.
+    void SetWindows(TAboutFrm* about, TSettingsFrm* settings, THistoryFrm* history);
+
+    HostMonitor& Monitor() { return monitor_; }
+    MonitorGrid* Grid() const { return grid_; }
+    QToolButton* StartButton() const { return speedButton1_; }
+    bool ProbeWaiting() const;
+    ProbeTimer& PingTimerObject() { return *pingTimer_; }
+    bool AlarmSounding() const { return alarmTimer_.isActive(); }
+
+    void SetStayOnTop(bool on);
+
+    void SpeedButton1Click();
+    void SpeedButton4Click();
+    void SpeedButton6Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton5Click();
+    void StringGridDblClick();
+    void PingTimerTimer();
+    void AlarmTimerTimer();
+    void EditTimerTimer();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    HostMonitor monitor_;
+    MonitorTableModel* model_;
+    MonitorGrid* grid_;
+    QToolButton* speedButton1_;
+    ProbeTimer* pingTimer_;
+    QTimer alarmTimer_;
+    QTimer editTimer_;
+    ProbeRunner* runner_;
+    Bell bell_;
+    TFindDlg* findDialog_ = nullptr;
+    TAboutFrm* aboutFrm_ = nullptr;
+    TSettingsFrm* settingsFrm_ = nullptr;
+    THistoryFrm* historyFrm_ = nullptr;
+    bool formShown_ = false;
+
+    QWidget* BuildButtonPanel();
+    QPushButton* AddButton(QWidget* panel, const char* caption, int top, void (TMainFrm::*handler)());
+    void FinishProbe(const PendingProbe& pending, const EchoOutcome& outcome);
+    void RunDeferredCommands();
+    void FormResize();
+
+    // MonitorView
+    void ShowCurrentCell() override;
+    void SetRunningOptions(bool running) override;
+    void SetButtonDown(bool down) override;
+    void SetBusyCursor(bool busy) override;
+    IntervalTimer& PingTimer() override;
+    void SetPingTimer(bool on) override;
+    void SetAlarmTimer(bool on) override;
+    void SetEditTimer(bool on) override;
+    void ProcessPendingEvents() override;
+    void SetHintDuration(int milliseconds) override;
+    void ShowHistory() override;
+    void SetHistoryRed() override;
+    void Beep() override;
+    void MarkAlarm() override;
+    bool Ask(const std::string& question) override;
+    void ShowFindMessage(const std::string& message) override;
+    void EndProgram() override;
+};
+
+}  // namespace vigil

@@ -1,0 +1,120 @@
+#include "Settings/TSettingsFrm.h"
+
+#include "MainForm/ProbeTimer.h"
+#include "MainForm/TMainFrm.h"
+#include "Settings/NumberBox.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace vigil {
+namespace {
+
+QString Latin1(const std::string& text)
+{
+    return QString::fromLatin1(text);
+}
+
+}  // namespace
+
+TSettingsFrm::TSettingsFrm(SettingsValues& values, TMainFrm& mainFrm, EchoProbe& probe, QWidget* parent)
+    : QDialog(parent), values_(values), mainFrm_(mainFrm), logic_(values, mainFrm.PingTimerObject(), probe)
+{
+    setWindowTitle("Settings");
+    setFixedSize(254, 249);
+    QFont font = this->font();
+    font.setPixelSize(11);
+    setFont(font);
+
+    alarmTreshold_ = AddNumberRow("Alarm treshold:", "The [ms]value by which the alarm is triggered", "[ms]", 33, 13,
+                                  AlarmTresholdRange, &SettingsValues::SetAlarmTreshold);
+    tries_ = AddNumberRow("Alarm after:", "Try a few times before the alarm is triggered", "tries", 52, 46,
+                          TriesRange, &SettingsValues::SetTries);
+    pingInterval_ = AddNumberRow("Pinginterval:", "The time between each ping", "[ms]", 46, 78,
+                                 PingIntervalRange, &SettingsValues::SetPingInterval);
+    stayOnTop_ = AddCheckBox("StayonTop", "Keep the applicationwindow on top of the others", 39, 111, 79,
+                             &SettingsValues::SetStayOnTop);
+    audibleAlarm_ = AddCheckBox("Audible alarm", "Let's hear the alarm", 26, 137, 92, &SettingsValues::SetAudibleAlarm);
+    autoSort_ = AddCheckBox("Autosort", "Sort on responsetime after each ping", 52, 163, 66, &SettingsValues::SetAutoSort);
+    alwaysResolve_ = AddCheckBox("Resolve", "Resolve ipaddress", 52, 187, 66, &SettingsValues::SetAlwaysResolve);
+
+    const struct { const char* caption; int left; int width; void (TSettingsFrm::*handler)(); } buttons[] = {
+        {"&OK", 28, 60, &TSettingsFrm::Button1Click},
+        {"&Apply", 99, 61, &TSettingsFrm::Button3Click},
+        {"&Default", 171, 60, &TSettingsFrm::Button2Click}};
+    for (const auto& b : buttons) {
+        auto* button = new QPushButton(b.caption, this);
+        button->setGeometry(b.left, 222, b.width, 20);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, b.handler);
+    }
+
+    values_.SetListener(this);
+    SettingsChanged();
+}
+
+NumberBox* TSettingsFrm::AddNumberRow(const char* label, const char* hint, const char* unit, int labelLeft, int top,
+                                      NumberRange range, void (SettingsValues::*set)(std::string))
+{
+    auto* caption = new QLabel(label, this);
+    caption->setGeometry(labelLeft, top + 3, 111 - labelLeft - 4, 13);
+    caption->setToolTip(hint);
+    auto* unitLabel = new QLabel(unit, this);
+    unitLabel->setGeometry(169, top + 3, 30, 13);
+    auto* box = new NumberBox(range, this);
+    box->move(111, top);
+    connect(box, &NumberBox::textChanged, this,
+            [this, set](const QString& text) { (values_.*set)(text.toLatin1().toStdString()); });
+    return box;
+}
+
+QCheckBox* TSettingsFrm::AddCheckBox(const char* caption, const char* hint, int left, int top, int width,
+                                     void (SettingsValues::*set)(bool))
+{
+    auto* box = new QCheckBox(caption, this);
+    box->setLayoutDirection(Qt::RightToLeft);  // the caption on the left of the box
+    box->setGeometry(left, top, width + 20, 15);
+    box->setToolTip(hint);
+    connect(box, &QCheckBox::clicked, this, [this, set](bool on) { (values_.*set)(on); });
+    return box;
+}
+
+void TSettingsFrm::SettingsChanged()
+{
+    alarmTreshold_->setText(Latin1(values_.AlarmTreshold()));
+    tries_->setText(Latin1(values_.Tries()));
+    pingInterval_->setText(Latin1(values_.PingInterval()));
+    for (auto [box, on] : {std::pair{stayOnTop_, values_.StayOnTop()}, std::pair{audibleAlarm_, values_.AudibleAlarm()},
+                           std::pair{autoSort_, values_.AutoSort()}, std::pair{alwaysResolve_, values_.AlwaysResolve()}}) {
+        QSignalBlocker block(box);
+        box->setChecked(on);
+    }
+}
+
+void TSettingsFrm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    logic_.Show();
+}
+
+void TSettingsFrm::Button1Click()
+{
+    mainFrm_.Monitor().RunCommand([this] {
+        logic_.Ok();
+        accept();
+    });
+}
+
+void TSettingsFrm::Button3Click()
+{
+    mainFrm_.Monitor().RunCommand([this] { logic_.Apply(); });
+}
+
+void TSettingsFrm::Button2Click()
+{
+    mainFrm_.Monitor().RunCommand([this] { logic_.Default(); });
+}
+
+}  // namespace vigil

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Settings/SettingsDialogLogic.h"
+#include "Settings/SettingsValues.h"
+
+#include <QDialog>
+
+class QCheckBox;
+
+namespace vigil {
+
+class NumberBox;
+class TMainFrm;
+
+// The settings dialog: a view of the settings values, whose controls show
+// and edit them. Its buttons act once no probe of the monitor is waiting.
+class TSettingsFrm : public QDialog, private SettingsListener {
+    Q_OBJECT
+public:
+    TSettingsFrm(SettingsValues& values, TMainFrm& mainFrm, EchoProbe& probe, QWidget* parent = nullptr);
+
+    NumberBox* AlarmTreshold() const { return alarmTreshold_; }
+    NumberBox* Tries() const { return tries_; }
+    NumberBox* PingInterval() const { return pingInterval_; }
+    QCheckBox* StayOnTop() const { return stayOnTop_; }
+    QCheckBox* AudibleAlarm() const { return audibleAlarm_; }
+    QCheckBox* AutoSort() const { return autoSort_; }
+    QCheckBox* AlwaysResolve() const { return alwaysResolve_; }
+
+    void Button1Click();
+    void Button3Click();
+    void Button2Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    SettingsValues& values_;
+    TMainFrm& mainFrm_;
+    SettingsDialogLogic logic_;
+    NumberBox* alarmTreshold_;
+    NumberBox* tries_;
+    NumberBox* pingInterval_;
+    QCheckBox* stayOnTop_;
+    QCheckBox* audibleAlarm_;
+    QCheckBox* autoSort_;
+    QCheckBox* alwaysResolve_;
+
+    NumberBox* AddNumberRow(const char* label, const char* hint, const char* unit, int labelLeft, int top,
+                            NumberRange range, void (SettingsValues::*set)(std::string));
+    QCheckBox* AddCheckBox(const char* caption, const char* hint, int left, int top, int width,
+                           void (SettingsValues::*set)(bool));
+    void SettingsChanged() override;
+};
+
+}  // namespace vigil
