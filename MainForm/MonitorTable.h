@@ -67,7 +67,7 @@ private:
         std::string text;
         int tag = 0;
     };
-    std::array<std::array<Cell, ColCount>, RowCount> cells_{};
+    std::array<std::array<Cell, ColCount>, RowCount> cells_;
     TableListener* listener_ = nullptr;
     int batchDepth_ = 0;
     bool batchChanged_ = false;
