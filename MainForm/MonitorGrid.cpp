@@ -55,4 +55,11 @@ void MonitorGrid::CloseEditor()
         closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+void MonitorGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Qt reports double clicks on enabled cells only.
+    QTableView::mouseDoubleClickEvent(event);
+    emit doubleClickedAnywhere();
+}
+
 }  // namespace vigil

@@ -26,6 +26,13 @@ public:
     // scrolls it into sight.
     void SetCurrentCell(int row, int col);
 
+signals:
+    // A double click anywhere on the grid, fixed cells included.
+    void doubleClickedAnywhere();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
 private:
     void CloseEditor();
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
 
@@ -154,6 +155,28 @@ private slots:
         QTest::keyClick(grid_.get(), Qt::Key_Left);
         QTest::keyClick(grid_.get(), Qt::Key_Home);
         QCOMPARE(grid_->currentIndex().column(), int(MonitorTable::AddressCol));
+    }
+
+    void doubleClickAnywhereIsReportedAndEditsNothing_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("col");
+        QTest::newRow("caption") << 0 << 3;
+        QTest::newRow("date") << 2 << 1;
+        QTest::newRow("selected address") << 2 << 2;
+    }
+
+    void doubleClickAnywhereIsReportedAndEditsNothing()
+    {
+        QFETCH(int, row);
+        QFETCH(int, col);
+        grid_->SetCurrentCell(2, 2);
+        QSignalSpy spy(grid_.get(), &MonitorGrid::doubleClickedAnywhere);
+        const QPoint pos = grid_->visualRect(model_->index(row, col)).center();
+        QTest::mouseDClick(grid_->viewport(), Qt::LeftButton, {}, pos);
+        QCOMPARE(spy.count(), 1);
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QCOMPARE(grid_->findChildren<QLineEdit*>().size(), 0);
     }
 
     void gridShowsItsHintOverEveryCell()
