@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QTableView>
+
+namespace vigil {
+
+class MonitorTableModel;
+
+// The main window's grid over the monitor table: 500 rows of 7 columns,
+// the captions and the first two columns drawn as fixed cells, no headers
+// of Qt's own, a vertical scroll bar only. Stopped, the user selects and
+// edits single cells; running, whole rows are selected and nothing is edited.
+class MonitorGrid : public QTableView {
+    Q_OBJECT
+public:
+    static constexpr int ColumnWidths[] = {52, 126, 125, 123, 134, 208, 64};
+    static constexpr int RowHeight = 24;
+    static constexpr int FirstDataRowHeight = 25;
+
+    explicit MonitorGrid(MonitorTableModel* model, QWidget* parent = nullptr);
+
+    void SetRunning(bool running);
+    bool IsRunning() const { return running_; }
+
+    // Makes the cell current, selects it (its row while running) and
+    // scrolls it into sight.
+    void SetCurrentCell(int row, int col);
+
+signals:
+    // A double click anywhere on the grid, fixed cells included.
+    void doubleClickedAnywhere();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void CloseEditor();
+
+    MonitorTableModel* model_;
+    bool running_ = false;
+};
+
+}  // namespace vigil

@@ -1,0 +1,80 @@
+#include "MainForm/MonitorTableModel.h"
+
+#include <QColor>
+
+namespace vigil {
+
+MonitorTableModel::MonitorTableModel(MonitorTable& table, QObject* parent)
+    : QAbstractTableModel(parent), table_(table)
+{
+    table_.SetListener(this);
+}
+
+MonitorTableModel::~MonitorTableModel()
+{
+    table_.SetListener(nullptr);
+}
+
+bool MonitorTableModel::IsFixedCell(const QModelIndex& index)
+{
+    return index.row() == 0 || index.column() == MonitorTable::TimeCol ||
+           index.column() == MonitorTable::DateCol;
+}
+
+int MonitorTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : MonitorTable::RowCount;
+}
+
+int MonitorTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : MonitorTable::ColCount;
+}
+
+QVariant MonitorTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return QString::fromLatin1(table_.Text(index.column(), index.row()));
+    case Qt::ForegroundRole:
+        return TagColor(table_.Tag(index.column(), index.row()));
+    default:
+        return {};
+    }
+}
+
+bool MonitorTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+    table_.SetText(index.column(), index.row(), value.toString().toLatin1().toStdString());
+    return true;
+}
+
+Qt::ItemFlags MonitorTableModel::flags(const QModelIndex& index) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || IsFixedCell(index))
+        return Qt::ItemNeverHasChildren;
+    Qt::ItemFlags cellFlags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (editable_) cellFlags |= Qt::ItemIsEditable;
+    return cellFlags;
+}
+
+void MonitorTableModel::CellChanged(int col, int row)
+{
+    const QModelIndex cell = index(row, col);
+    emit dataChanged(cell, cell);
+}
+
+void MonitorTableModel::TableChanged()
+{
+    emit dataChanged(index(0, 0), index(MonitorTable::RowCount - 1, MonitorTable::ColCount - 1));
+}
+
+QColor TagColor(int tag)
+{
+    return QColor(tag & 0xFF, (tag >> 8) & 0xFF, (tag >> 16) & 0xFF);
+}
+
+}  // namespace vigil

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QApplication>
+
+#include <string>
+
+namespace vigil {
+
+// The application object with the program's general error handler: an
+// exception escaping any event handler ends that handler, its message is
+// shown in an error box, and the program carries on.
+class VigilApplication : public QApplication {
+    Q_OBJECT
+public:
+    VigilApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The general error handler's box: the message with a full stop added,
+// error icon, caption "Vigil", one OK button.
+void ShowErrorBox(const std::string& message);
+
+// The box of a fatal network-service failure: the message's first 255
+// characters, caption "ICMP ERROR", buttons OK and Cancel.
+void ShowIcmpErrorBox(const std::string& message);
+
+// Shows the fatal box, then ends the program whichever button was pressed.
+[[noreturn]] void FatalIcmpError(const std::string& message);
+
+}  // namespace vigil

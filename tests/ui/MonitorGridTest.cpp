@@ -1,0 +1,206 @@
+#include "MainForm/GridDelegate.h"
+#include "MainForm/MonitorGrid.h"
+#include "MainForm/MonitorTableModel.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
+
+#include <memory>
+
+using vigil::GridDelegate;
+using vigil::MonitorGrid;
+using vigil::MonitorTable;
+using vigil::MonitorTableModel;
+
+namespace {
+
+enum class Background { Aqua, Highlight, Base };
+
+// Keys go where a person's typing goes: to the widget with the focus.
+void Type(const QString& keys)
+{
+    for (QChar key : keys) QTest::keyClick(QApplication::focusWidget(), key.toLatin1());
+}
+
+bool IsReddish(QColor c)
+{
+    return c.red() >= 160 && c.green() <= 90 && c.blue() <= 90;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Background)
+
+class MonitorGridTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        table_ = std::make_unique<MonitorTable>();
+        table_->WriteCaptions();
+        for (int row = 1; row <= 4; ++row) {
+            table_->SetText(MonitorTable::AddressCol, row, "10.0.0." + std::to_string(row));
+            table_->SetText(MonitorTable::LocationCol, row, "rack " + std::to_string(row));
+            table_->SetText(MonitorTable::TimeCol, row, "12");
+        }
+        table_->SetTag(MonitorTable::AddressCol, 2, MonitorTable::Red);
+        model_ = std::make_unique<MonitorTableModel>(*table_);
+        grid_ = std::make_unique<MonitorGrid>(model_.get());
+        grid_->resize(870, 300);
+        grid_->show();
+        QApplication::setActiveWindow(grid_.get());
+        grid_->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(grid_.get()));
+    }
+
+    void cleanup()
+    {
+        grid_.reset();
+        model_.reset();
+        table_.reset();
+    }
+
+    void cellsAreDrawnInTheirColours_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<Background>("background");
+        QTest::addColumn<bool>("redText");
+        // The current cell is row 2, column 3 in both modes.
+        QTest::newRow("caption") << false << 0 << 4 << Background::Aqua << false;
+        QTest::newRow("response time") << false << 3 << 0 << Background::Aqua << false;
+        QTest::newRow("red address, not selected") << false << 2 << 2 << Background::Base << true;
+        QTest::newRow("black address") << false << 3 << 2 << Background::Base << false;
+        QTest::newRow("selected cell") << false << 2 << 3 << Background::Highlight << false;
+        QTest::newRow("red address in the selected row")
+            << true << 2 << 2 << Background::Highlight << false;
+        QTest::newRow("tries in the selected row") << true << 2 << 6 << Background::Highlight << false;
+        QTest::newRow("date in the selected row") << true << 2 << 1 << Background::Aqua << false;
+        QTest::newRow("next row while running") << true << 3 << 3 << Background::Base << false;
+    }
+
+    void cellsAreDrawnInTheirColours()
+    {
+        QFETCH(bool, running);
+        QFETCH(int, row);
+        QFETCH(int, col);
+        QFETCH(Background, background);
+        QFETCH(bool, redText);
+        grid_->SetRunning(running);
+        grid_->SetCurrentCell(2, 3);
+
+        const QImage image = grid_->viewport()->grab().toImage();
+        const QRect cell = grid_->visualRect(model_->index(row, col));
+        const QColor expected = background == Background::Aqua ? GridDelegate::FixedCellColor()
+                                : background == Background::Highlight
+                                    ? grid_->palette().color(QPalette::Highlight)
+                                    : grid_->palette().color(QPalette::Base);
+        QCOMPARE(image.pixelColor(cell.right() - 2, cell.bottom() - 2), expected);
+        QCOMPARE(CountReddish(image, cell) > 0, redText);
+    }
+
+    void stoppedGridEditsOrdinaryCellsKeyByKey()
+    {
+        grid_->SetCurrentCell(4, MonitorTable::LocationCol);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Home);
+        QTest::keyClicks(editor, "big ");
+        // The table has every keystroke while the editor is still open.
+        QCOMPARE(table_->Text(MonitorTable::LocationCol, 4), std::string("big rack 4"));
+        QCOMPARE(editor->text(), QStringLiteral("big rack 4"));
+
+        // A change of the table shows in the open editor.
+        table_->SetText(MonitorTable::LocationCol, 4, "");
+        QCOMPARE(editor->text(), QString());
+    }
+
+    void typingOverwritesTheCurrentCell()
+    {
+        grid_->SetCurrentCell(3, MonitorTable::AddressCol);
+        Type(QStringLiteral("host7"));
+        QCOMPARE(table_->Text(MonitorTable::AddressCol, 3), std::string("host7"));
+    }
+
+    void runningGridEditsNothing()
+    {
+        grid_->SetRunning(true);
+        grid_->SetCurrentCell(3, MonitorTable::AddressCol);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        Type(QStringLiteral("x"));
+        QCOMPARE(QApplication::focusWidget(), grid_.get());
+        QCOMPARE(table_->Text(MonitorTable::AddressCol, 3), std::string("10.0.0.3"));
+    }
+
+    void startingClosesAnOpenEditorKeepingItsText()
+    {
+        grid_->SetCurrentCell(1, MonitorTable::CommentCol);
+        Type(QStringLiteral("core"));
+        QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        grid_->SetRunning(true);
+        QTRY_COMPARE(grid_->findChildren<QLineEdit*>().size(), 0);
+        QCOMPARE(table_->Text(MonitorTable::CommentCol, 1), std::string("core"));
+    }
+
+    void keysNeverReachTheFixedColumns()
+    {
+        grid_->SetCurrentCell(3, MonitorTable::AddressCol);
+        QTest::keyClick(grid_.get(), Qt::Key_Left);
+        QTest::keyClick(grid_.get(), Qt::Key_Home);
+        QCOMPARE(grid_->currentIndex().column(), int(MonitorTable::AddressCol));
+    }
+
+    void doubleClickAnywhereIsReportedAndEditsNothing_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("col");
+        QTest::newRow("caption") << 0 << 3;
+        QTest::newRow("date") << 2 << 1;
+        QTest::newRow("selected address") << 2 << 2;
+    }
+
+    void doubleClickAnywhereIsReportedAndEditsNothing()
+    {
+        QFETCH(int, row);
+        QFETCH(int, col);
+        grid_->SetCurrentCell(2, 2);
+        QSignalSpy spy(grid_.get(), &MonitorGrid::doubleClickedAnywhere);
+        const QPoint pos = grid_->visualRect(model_->index(row, col)).center();
+        QTest::mouseDClick(grid_->viewport(), Qt::LeftButton, {}, pos);
+        QCOMPARE(spy.count(), 1);
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QCOMPARE(grid_->findChildren<QLineEdit*>().size(), 0);
+    }
+
+    void gridShowsItsHintOverEveryCell()
+    {
+        const QPoint pos = grid_->visualRect(model_->index(3, 4)).center();
+        QHelpEvent help(QEvent::ToolTip, pos, grid_->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(grid_->viewport(), &help);
+        QCOMPARE(QToolTip::text(), QStringLiteral("Double-click for history"));
+    }
+
+private:
+    static int CountReddish(const QImage& image, const QRect& cell)
+    {
+        int count = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                count += IsReddish(image.pixelColor(x, y));
+        return count;
+    }
+
+    std::unique_ptr<MonitorTable> table_;
+    std::unique_ptr<MonitorTableModel> model_;
+    std::unique_ptr<MonitorGrid> grid_;
+};
+
+QTEST_MAIN(MonitorGridTest)
+#include "MonitorGridTest.moc"
