@@ -36,8 +36,10 @@ void MonitorTable::SwapRows(int a, int b)
 {
     if (a == b) return;
     std::swap(cells_[a], cells_[b]);
-    Changed(0, a);
-    Changed(0, b);
+    for (int col = 0; col < ColCount; ++col) {
+        Changed(col, a);
+        Changed(col, b);
+    }
 }
 
 void MonitorTable::WriteCaptions()

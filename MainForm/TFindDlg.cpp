@@ -51,10 +51,9 @@ void TFindDlg::Execute()
     findEdit_->setFocus();
 }
 
-void ShowNotFoundMessage(QWidget* parent, const QString& findText)
+void ShowFindMessageBox(QWidget* parent, const QString& message)
 {
-    QMessageBox::critical(parent, QStringLiteral("Error"),
-                          QStringLiteral("Could not find \"%1\"").arg(findText));
+    QMessageBox::critical(parent, QStringLiteral("Error"), message);
 }
 
 }  // namespace vigil

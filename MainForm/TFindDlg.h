@@ -30,6 +30,6 @@ private:
 
 // The box for a search that matched nothing: `Could not find "<text>"`,
 // error icon, caption "Error", one OK button.
-void ShowNotFoundMessage(QWidget* parent, const QString& findText);
+void ShowFindMessageBox(QWidget* parent, const QString& message);
 
 }  // namespace vigil

@@ -2,12 +2,12 @@
 
 #include "About/TAboutFrm.h"
 #include "History/THistoryFrm.h"
-#include "MainForm/FindMessage.h"
 #include "MainForm/MonitorGrid.h"
 #include "MainForm/MonitorTableModel.h"
 #include "MainForm/ProbeRunner.h"
 #include "MainForm/ProbeTimer.h"
 #include "MainForm/TFindDlg.h"
+#include "Pictures/Pictures.h"
 #include "Settings/TSettingsFrm.h"
 
 #include <QApplication>
@@ -29,22 +29,22 @@ constexpr int MinimumOuterHeight = 342;
 TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& history)
     : monitor_(*this, probe, settings, history),
       model_(new MonitorTableModel(monitor_.Table(), this)),
-      grid_(new MonitorGrid(this)),
+      grid_(new MonitorGrid(model_, this)),
       pingTimer_(new ProbeTimer(this)),
       runner_(new ProbeRunner(probe, this))
 {
     setWindowTitle("Vigil");
+    setWindowIcon(ProgramIcon());
     QFont font = this->font();
     font.setPixelSize(11);
     setFont(font);
 
-    grid_->setModel(model_);
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (!current.isValid()) return;
         monitor_.Table().Row = current.row();
         monitor_.Table().Col = current.column();
     });
-    connect(grid_, &QAbstractItemView::doubleClicked, this, &TMainFrm::StringGridDblClick);
+    connect(grid_, &MonitorGrid::doubleClickedAnywhere, this, &TMainFrm::StringGridDblClick);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -75,7 +75,7 @@ QWidget* TMainFrm::BuildButtonPanel()
     speedButton1_ = new QToolButton(panel);
     speedButton1_->setGeometry(13, 20, 33, 33);
     speedButton1_->setCheckable(true);
-    speedButton1_->setIcon(QIcon(":/pictures/startstop.svg"));
+    speedButton1_->setIcon(StartStopIcon());
     speedButton1_->setIconSize(QSize(27, 27));
     speedButton1_->setToolTip("Start/stop/reset testing the IP-addresses");
     connect(speedButton1_, &QToolButton::clicked, this, &TMainFrm::SpeedButton1Click);
@@ -171,9 +171,7 @@ void TMainFrm::SpeedButton2Click()
             monitor_.RunCommand([this, bytes] { monitor_.FindDialogFind(bytes); });
         });
     }
-    findDialog_->show();
-    findDialog_->raise();
-    findDialog_->activateWindow();
+    findDialog_->Execute();
 }
 
 void TMainFrm::SpeedButton3Click()
@@ -224,15 +222,11 @@ void TMainFrm::EditTimerTimer()
 
 void TMainFrm::ShowCurrentCell()
 {
-    const MonitorTable& table = monitor_.Table();
-    const QModelIndex index = model_->index(table.Row, table.Col);
-    grid_->setCurrentIndex(index);
-    grid_->scrollTo(index);
+    grid_->SetCurrentCell(monitor_.Table().Row, monitor_.Table().Col);
 }
 
 void TMainFrm::SetRunningOptions(bool running)
 {
-    model_->setEditable(!running);
     grid_->SetRunning(running);
 }
 
@@ -283,11 +277,8 @@ void TMainFrm::ProcessPendingEvents()
 
 void TMainFrm::SetHintDuration(int milliseconds)
 {
-    for (QWidget* widget : findChildren<QWidget*>())
+    for (QWidget* widget : QApplication::allWidgets())
         widget->setToolTipDuration(milliseconds);
-    if (aboutFrm_)
-        for (QWidget* widget : aboutFrm_->findChildren<QWidget*>())
-            widget->setToolTipDuration(milliseconds);
 }
 
 void TMainFrm::ShowHistory()
@@ -321,7 +312,7 @@ bool TMainFrm::Ask(const std::string& question)
 
 void TMainFrm::ShowFindMessage(const std::string& message)
 {
-    ShowFindMiss(this, QString::fromLatin1(message));
+    ShowFindMessageBox(this, QString::fromLatin1(message));
 }
 
 void TMainFrm::EndProgram()

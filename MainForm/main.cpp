@@ -21,9 +21,10 @@ int main(int argc, char* argv[])
 
     vigil::TMainFrm MainFrm(icmp1, settings, history);
     vigil::TAboutFrm AboutFrm(&MainFrm);
-    vigil::TSettingsFrm SettingsFrm(settings, MainFrm, &MainFrm);
+    vigil::TSettingsFrm SettingsFrm(settings, MainFrm, icmp1, &MainFrm);
     vigil::THistoryFrm HistoryFrm(history, &MainFrm);
     MainFrm.SetWindows(&AboutFrm, &SettingsFrm, &HistoryFrm);
+    settings.SetStayOnTopHook([&MainFrm](bool on) { MainFrm.SetStayOnTop(on); });
 
     MainFrm.show();
     const int status = app.exec();

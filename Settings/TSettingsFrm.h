@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Settings/NumberStep.h"
 #include "Settings/SettingsDialogLogic.h"
 #include "Settings/SettingsValues.h"
 

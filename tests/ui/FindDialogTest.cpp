@@ -55,25 +55,14 @@ private slots:
         QVERIFY(!dialog_->isVisible());
     }
 
-    void aMissIsReportedWithTheTextInQuotes_data()
+    void aMissIsShownInAnErrorBoxWithOk()
     {
-        QTest::addColumn<QString>("findText");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("word") << "SERVER" << "Could not find \"SERVER\"";
-        QTest::newRow("empty") << "" << "Could not find \"\"";
-        QTest::newRow("placeholder-like") << "%1" << "Could not find \"%1\"";
-    }
-
-    void aMissIsReportedWithTheTextInQuotes()
-    {
-        QFETCH(QString, findText);
-        QFETCH(QString, message);
         SeenBox seen;
         AnswerNextBox(&seen, QMessageBox::Ok);
-        vigil::ShowNotFoundMessage(dialog_.get(), findText);
+        vigil::ShowFindMessageBox(dialog_.get(), "Could not find \"SERVER\"");
         QVERIFY(seen.seen);
         QCOMPARE(seen.title, QStringLiteral("Error"));
-        QCOMPARE(seen.text, message);
+        QCOMPARE(seen.text, QStringLiteral("Could not find \"SERVER\""));
         QCOMPARE(seen.icon, QMessageBox::Critical);
         QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
