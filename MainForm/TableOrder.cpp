@@ -32,13 +32,24 @@ std::string_view WithoutLeadingZeros(std::string_view digits)
     return first == std::string_view::npos ? std::string_view() : digits.substr(first);
 }
 
-bool NumberGreater(std::string_view a, std::string_view b)
-{
-    a = WithoutLeadingZeros(a);
-    b = WithoutLeadingZeros(b);
-    if (a.size() != b.size()) return a.size() > b.size();
-    return a > b;
-}
+// A response-time text as the sort compares it, worked out once per row.
+struct SortKey {
+    int rank;
+    std::string text;  // numbers without their leading zeros
+
+    static SortKey Of(std::string_view text)
+    {
+        const int rank = Rank(text);
+        return {rank, std::string(rank == 2 ? WithoutLeadingZeros(text) : text)};
+    }
+
+    bool Above(const SortKey& other) const
+    {
+        if (rank != other.rank) return rank > other.rank;
+        if (rank == 2 && text.size() != other.text.size()) return text.size() > other.text.size();
+        return text > other.text;  // ordinal: char_traits<char> compares bytes as unsigned
+    }
+};
 
 int HostRunLength(const MonitorTable& table)
 {
@@ -49,14 +60,6 @@ int HostRunLength(const MonitorTable& table)
 }
 
 }  // namespace
-
-bool RespondsSlower(std::string_view a, std::string_view b)
-{
-    const int rankA = Rank(a), rankB = Rank(b);
-    if (rankA != rankB) return rankA > rankB;
-    if (rankA == 2) return NumberGreater(a, b);
-    return a > b;  // ordinal: char_traits<char> compares bytes as unsigned
-}
 
 void PackStringGrid(MonitorTable& table)
 {
@@ -83,12 +86,16 @@ void SortStringGrid(MonitorTable& table)
 {
     MonitorTable::Batch batch(table);
     const int n = HostRunLength(table);
+    std::vector<SortKey> keys(static_cast<std::size_t>(n) + 1);
+    for (int row = 1; row <= n; ++row)
+        keys[static_cast<std::size_t>(row)] = SortKey::Of(table.Text(MonitorTable::TimeCol, row));
     for (int a = 1; a < n; ++a) {
         int b = a;
         for (int c = a + 1; c <= n; ++c)
-            if (RespondsSlower(table.Text(MonitorTable::TimeCol, c), table.Text(MonitorTable::TimeCol, b)))
+            if (keys[static_cast<std::size_t>(c)].Above(keys[static_cast<std::size_t>(b)]))
                 b = c;
         table.SwapRows(a, b);
+        std::swap(keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)]);
     }
 }
 

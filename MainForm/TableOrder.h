@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string_view>
-
 namespace vigil {
 
 class MonitorTable;
@@ -13,8 +11,5 @@ void PackStringGrid(MonitorTable& table);
 // Orders the run of hosts from row 1 by response time, failures and the
 // slowest first. Leaves PingRow and the current cell alone.
 void SortStringGrid(MonitorTable& table);
-
-// The sort's order of response-time texts: true when a stands above b.
-bool RespondsSlower(std::string_view a, std::string_view b);
 
 }  // namespace vigil
