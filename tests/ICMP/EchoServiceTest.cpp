@@ -89,6 +89,11 @@ const SocketCase socketCases[] = {
     {"RawSocketWhenChosen", PingSocketsAllowed, EchoSocketChoice::RawOnly, EchoSocketKind::Raw},
 };
 
+void PrintTo(const SocketCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class EchoSocketChoiceTest : public ::testing::TestWithParam<SocketCase> {};
 
 TEST_P(EchoSocketChoiceTest, OpensTheSocketTheSystemAllowsAndClosesItAtTheEnd)

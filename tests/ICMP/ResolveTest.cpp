@@ -114,6 +114,11 @@ const FailureCase failureCases[] = {
     {"HostNotResolved", "nosuch.vigil.test", Ticmp::HostNotResolved},
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class StatusTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(StatusTest, SuccessAfterAFailureKeepsItsStatus)

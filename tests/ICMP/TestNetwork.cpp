@@ -1,15 +1,8 @@
 #include "TestNetwork.h"
 
-#include <csignal>
 #include <cstdlib>
-#include <poll.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace vigil::test {
 namespace {
@@ -47,67 +40,6 @@ BindMount::BindMount(const std::string& file, const std::string& target) : targe
 BindMount::~BindMount()
 {
     ::umount2(target_.c_str(), MNT_DETACH);
-}
-
-ChildProcess::ChildProcess(const std::vector<std::string>& command)
-{
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    const int failed = ::posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    output_ = pipeEnds[0];
-    if (failed) throw std::runtime_error("cannot start " + command[0]);
-}
-
-ChildProcess::~ChildProcess()
-{
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(output_);
-}
-
-bool ChildProcess::ReadSome(std::chrono::milliseconds limit)
-{
-    pollfd wait{output_, POLLIN, 0};
-    if (::poll(&wait, 1, static_cast<int>(limit.count())) <= 0) return false;
-    char chunk[4096];
-    const ssize_t size = ::read(output_, chunk, sizeof chunk);
-    if (size <= 0) return false;
-    collected_.append(chunk, static_cast<std::size_t>(size));
-    return true;
-}
-
-bool ChildProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds limit)
-{
-    const auto end = Stopwatch::now() + limit;
-    while (collected_.find(text) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Stopwatch::now());
-        if (left.count() <= 0 || !ReadSome(left)) return false;
-    }
-    return true;
-}
-
-std::string ChildProcess::Finish(std::chrono::milliseconds limit)
-{
-    const auto end = Stopwatch::now() + limit;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Stopwatch::now());
-        if (left.count() <= 0 || !ReadSome(left)) break;
-    }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-    return collected_;
 }
 
 std::string SocketName(EchoSocketChoice choice)

@@ -2,6 +2,7 @@
 
 #include "ICMP/EchoSocket.h"
 #include "ICMP/Ticmp.h"
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 #include <chrono>
@@ -77,28 +78,6 @@ public:
 
 private:
     std::string target_;
-};
-
-// A program running beside the test, its standard output and error read
-// through one pipe. Killed at the end if still running.
-class ChildProcess {
-public:
-    explicit ChildProcess(const std::vector<std::string>& command);
-    ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    // Reads output until it contains text; false when the time runs out first.
-    bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit);
-    // Waits for the program to end and returns all its output.
-    std::string Finish(std::chrono::milliseconds limit);
-
-private:
-    bool ReadSome(std::chrono::milliseconds limit);
-
-    int pid_ = -1;
-    int output_ = -1;
-    std::string collected_;
 };
 
 std::string SocketName(EchoSocketChoice choice);
