@@ -13,6 +13,10 @@ namespace {
 
 using namespace std::chrono;
 
+// The kernel lets a poll overrun its time-out by 0.1 % of it (3 ms of
+// 3 s); waits of at most this length keep the overrun below 0.1 ms.
+constexpr milliseconds LongestWait(100);
+
 timespec ToTimespec(steady_clock::duration left)
 {
     const auto whole = duration_cast<seconds>(left);
@@ -98,7 +102,7 @@ EchoSocket::Received EchoSocket::AwaitReply(const icmp::EchoMatch& match, Clock:
     for (;;) {
         const Clock::duration left = deadline - Clock::now();
         if (left <= Clock::duration::zero()) return {};
-        const timespec wait = ToTimespec(left);
+        const timespec wait = ToTimespec(std::min<Clock::duration>(left, LongestWait));
         pollfd socket{fd_, POLLIN, 0};
         const int ready = ::ppoll(&socket, 1, &wait, nullptr);
         if (ready < 0 && errno != EINTR) return {};
