@@ -8,6 +8,8 @@
 namespace vigil::test {
 namespace {
 
+using test::PrintTo;
+
 struct MatchCase {
     const char* name;
     const char* host;
@@ -37,11 +39,6 @@ const MatchCase matchCases[] = {
     {"RefusedSendIsNoReply", host::AnswerBroadcast, 20000, false, 0, 0, 0, 10000},
     {"NegativeTimeOutWaitsForNothing", host::Silent, -1, false, 0, 0, 0, 10000},
 };
-
-void PrintTo(const MatchCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class EchoMatchingTest : public ::testing::TestWithParam<std::tuple<EchoSocketChoice, MatchCase>> {};
 

@@ -17,6 +17,8 @@
 namespace vigil::test {
 namespace {
 
+using test::PrintTo;
+
 constexpr const char* PingSocketsAllowed = "0 2147483647";
 constexpr const char* PingSocketsRefused = "1 0";
 
@@ -88,11 +90,6 @@ const SocketCase socketCases[] = {
      EchoSocketKind::Raw},
     {"RawSocketWhenChosen", PingSocketsAllowed, EchoSocketChoice::RawOnly, EchoSocketKind::Raw},
 };
-
-void PrintTo(const SocketCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class EchoSocketChoiceTest : public ::testing::TestWithParam<SocketCase> {};
 

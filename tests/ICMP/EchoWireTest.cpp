@@ -8,6 +8,8 @@
 namespace vigil::test {
 namespace {
 
+using test::PrintTo;
+
 using std::chrono::milliseconds;
 
 // The bytes of the packet from tcpdump -x's hexadecimal lines.
@@ -33,11 +35,6 @@ const WireCase wireCases[] = {
     {"AsConstructed", 56},
     {"SizeBeyondTheBuffer", 4096},
 };
-
-void PrintTo(const WireCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class EchoWireTest : public ::testing::TestWithParam<std::tuple<EchoSocketChoice, WireCase>> {};
 

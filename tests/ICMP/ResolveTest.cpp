@@ -8,6 +8,8 @@
 namespace vigil::test {
 namespace {
 
+using test::PrintTo;
+
 constexpr const char* NameUnavailable = "Name unavailable";
 
 struct ResolveCase {
@@ -30,11 +32,6 @@ const ResolveCase resolveCases[] = {
     {"AllOnesGoesToTheNameLookupNotTheReverse", "255.255.255.255", false, Ticmp::NoEchoReply, "255.255.255.255",
      "255.255.255.255"},
 };
-
-void PrintTo(const ResolveCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class ResolveTest : public ::testing::TestWithParam<std::tuple<EchoSocketChoice, ResolveCase>> {};
 
@@ -113,11 +110,6 @@ const FailureCase failureCases[] = {
     {"NoEchoReply", host::Silent, Ticmp::NoEchoReply},
     {"HostNotResolved", "nosuch.vigil.test", Ticmp::HostNotResolved},
 };
-
-void PrintTo(const FailureCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class StatusTest : public ::testing::TestWithParam<FailureCase> {};
 

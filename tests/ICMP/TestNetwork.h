@@ -81,6 +81,15 @@ private:
 };
 
 std::string SocketName(EchoSocketChoice choice);
+
+// Prints a case of a test table by its name; a test file brings it into
+// its own namespace with `using test::PrintTo;`.
+template <class Case>
+    requires requires(const Case& c) { std::string(c.name); }
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
 // Test names that tell the socket kind, Datagram or Raw, and the case.
 struct SocketKindName {
     std::string operator()(const ::testing::TestParamInfo<EchoSocketChoice>& info) const
