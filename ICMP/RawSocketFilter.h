@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vigil {
+
+// Lets through to a raw ICMP socket only the echo replies that carry
+// identifier and the errors that may quote a request, so that the echo
+// traffic of other programs never fills its receive buffer.
+bool InstallRawSocketFilter(int fd, std::uint16_t identifier);
+
+}  // namespace vigil

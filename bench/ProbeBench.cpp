@@ -1,0 +1,141 @@
+// Our Ping against iputils ping and fping, on loopback and on the hosts of
+// the private test network. Run it through bench/probe-bench.
+#include "ICMP/Ticmp.h"
+#include "tests/ICMP/ChildProcess.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace vigil {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int TimeOutMs = 3000;
+
+struct Sample {
+    bool replied = false;
+    double reportedMs = 0;
+    double wallMs = 0;
+};
+
+double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+Sample PingWith(Ticmp& icmp, const std::string& host)
+{
+    const auto start = Clock::now();
+    const EchoOutcome outcome = icmp.Probe(host);
+    return {outcome.replied, static_cast<double>(outcome.roundTripTime), MillisecondsSince(start)};
+}
+
+Sample RunTool(const std::vector<std::string>& command, const std::regex& reported)
+{
+    const auto start = Clock::now();
+    test::ChildProcess tool(command);
+    const std::string output = tool.Finish(std::chrono::milliseconds(2 * TimeOutMs));
+    Sample sample{false, 0, MillisecondsSince(start)};
+    std::smatch found;
+    if (std::regex_search(output, found, reported)) {
+        sample.replied = true;
+        sample.reportedMs = std::stod(found[1]);
+    }
+    return sample;
+}
+
+struct Tool {
+    const char* name;
+    std::function<Sample(const std::string& host)> probe;
+};
+
+struct Host {
+    const char* name;
+    const char* address;
+    int probes;
+};
+
+struct Summary {
+    int replies = 0;
+    double reportedMs = 0;  // mean over the replies
+    double wallMs = 0;      // mean over the probes
+    double worstWallMs = 0;
+};
+
+Summary Measure(const Tool& tool, const Host& host)
+{
+    Summary summary;
+    for (int probe = 0; probe < host.probes; ++probe) {
+        const Sample sample = tool.probe(host.address);
+        summary.replies += sample.replied;
+        summary.reportedMs += sample.reportedMs;
+        summary.wallMs += sample.wallMs;
+        summary.worstWallMs = std::max(summary.worstWallMs, sample.wallMs);
+    }
+    if (summary.replies) summary.reportedMs /= summary.replies;
+    summary.wallMs /= host.probes;
+    return summary;
+}
+
+void PrintRow(const Tool& tool, const Host& host, const Summary& s)
+{
+    std::printf("| %-10s | %-14s | %2d/%-2d | ", host.name, tool.name, s.replies, host.probes);
+    if (s.replies)
+        std::printf("%8.3f | ", s.reportedMs);
+    else
+        std::printf("%8s | ", "-");
+    std::printf("%8.2f | ", s.wallMs);
+    if (s.replies)
+        std::printf("%18s |\n", "-");
+    else
+        std::printf("%+8.2f / %+7.2f |\n", s.wallMs - TimeOutMs, s.worstWallMs - TimeOutMs);
+}
+
+}  // namespace
+}  // namespace vigil
+
+int main()
+{
+    using namespace vigil;
+    if (!std::getenv("VIGIL_TESTNET")) {
+        std::fprintf(stderr, "probe_bench sends packets: run it through bench/probe-bench, inside the test network\n");
+        return 1;
+    }
+    Ticmp datagram(EchoSocketChoice::DatagramFirst);
+    Ticmp raw(EchoSocketChoice::RawOnly);
+    datagram.SetTimeOut(TimeOutMs);
+    raw.SetTimeOut(TimeOutMs);
+    const std::regex pingTime("time=([0-9.]+) ms");
+    const std::regex fpingTime("bytes, ([0-9.]+) ms");
+    const std::string wait = std::to_string(TimeOutMs / 1000);
+    const std::string timeOut = std::to_string(TimeOutMs);
+    const Tool tools[] = {
+        {"Ping datagram", [&](const std::string& h) { return PingWith(datagram, h); }},
+        {"Ping raw", [&](const std::string& h) { return PingWith(raw, h); }},
+        {"ping -c1", [&](const std::string& h) { return RunTool({"ping", "-n", "-c1", "-W", wait, h}, pingTime); }},
+        {"fping -c1", [&](const std::string& h) { return RunTool({"fping", "-c1", "-t", timeOut, h}, fpingTime); }},
+    };
+    const Host hosts[] = {
+        {"loopback", "127.0.0.1", 50},
+        {"answer", "10.0.1.2", 50},
+        {"50 ms host", "10.0.3.2", 20},
+        {"silent", "10.0.2.2", 3},
+    };
+    std::printf("| host       | tool           | rep   | RTT (ms) | wall ms  | over 3000 mean/max |\n");
+    std::printf("|------------|----------------|-------|----------|----------|--------------------|\n");
+    double slow[4] = {};
+    for (const Host& host : hosts)
+        for (std::size_t t = 0; t < std::size(tools); ++t) {
+            const Summary summary = Measure(tools[t], host);
+            PrintRow(tools[t], host, summary);
+            if (std::string(host.name) == "50 ms host") slow[t] = summary.reportedMs;
+        }
+    std::printf("\nOn the 50 ms host, our RTT minus ping's: datagram %+.3f ms, raw %+.3f ms; "
+                "minus fping's: datagram %+.3f ms, raw %+.3f ms\n",
+                slow[0] - slow[2], slow[1] - slow[2], slow[0] - slow[3], slow[1] - slow[3]);
+}

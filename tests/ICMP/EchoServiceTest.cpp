@@ -1,0 +1,157 @@
+// Opening and closing the echo service, its fatal error and the
+// privileges it leaves behind.
+#include "ICMP/FatalError.h"
+#include "ICMP/Ticmp.h"
+#include "TestNetwork.h"
+
+#include <filesystem>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <netinet/in.h>
+#include <sys/capability.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vigil::test {
+namespace {
+
+using test::PrintTo;
+
+constexpr const char* PingSocketsAllowed = "0 2147483647";
+constexpr const char* PingSocketsRefused = "1 0";
+
+std::size_t OpenDescriptors()
+{
+    const auto fds = std::filesystem::directory_iterator("/proc/self/fd");
+    return static_cast<std::size_t>(std::distance(begin(fds), end(fds)));
+}
+
+void SetCapabilities(const char* text)
+{
+    cap_t caps = cap_from_text(text);
+    if (!caps || cap_set_proc(caps) != 0) _exit(10);
+    cap_free(caps);
+}
+
+// Turns this process into the nobody user holding only cap_net_raw, as
+// permitted but not effective: what `setcap cap_net_raw+p` gives a program.
+void BecomeNobodyWithNetRawFromFile()
+{
+    if (prctl(PR_SET_KEEPCAPS, 1) != 0 || setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+        setresuid(65534, 65534, 65534) != 0)
+        _exit(11);
+    SetCapabilities("cap_net_raw=p");
+}
+
+bool HoldsNoCapability()
+{
+    cap_t caps = cap_get_proc();
+    cap_t none = cap_init();
+    const bool empty = cap_compare(caps, none) == 0;
+    cap_free(caps);
+    cap_free(none);
+    return empty;
+}
+
+bool RawSocketRefused()
+{
+    const int fd = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    if (fd >= 0) close(fd);
+    return fd < 0 && errno == EPERM;
+}
+
+TEST(EchoServiceTest, ConstructionValues)
+{
+    VIGIL_REQUIRE_TEST_NETWORK();
+    const Ticmp icmp;
+    EXPECT_EQ(icmp.EchoRequestSize(), 56);
+    EXPECT_EQ(icmp.EchoReplySize(), static_cast<int>(sizeof(EchoReplyRecord)) + 56);
+    EXPECT_EQ(icmp.TimeOut(), 3000);
+    EXPECT_EQ(icmp.Address(), -1);
+    EXPECT_EQ(icmp.HostName(), "");
+    EXPECT_EQ(icmp.HostIP(), "");
+    EXPECT_FALSE(icmp.AlwaysResolve());
+    EXPECT_TRUE(icmp.NeedsResolve());
+    EXPECT_EQ(icmp.status(), 0);
+}
+
+struct SocketCase {
+    const char* name;
+    const char* pingGroupRange;
+    EchoSocketChoice choice;
+    EchoSocketKind opened;
+};
+
+const SocketCase socketCases[] = {
+    {"PingSocketWhereAllowed", PingSocketsAllowed, EchoSocketChoice::DatagramFirst, EchoSocketKind::Datagram},
+    {"RawSocketWherePingSocketsAreRefused", PingSocketsRefused, EchoSocketChoice::DatagramFirst,
+     EchoSocketKind::Raw},
+    {"RawSocketWhenChosen", PingSocketsAllowed, EchoSocketChoice::RawOnly, EchoSocketKind::Raw},
+};
+
+class EchoSocketChoiceTest : public ::testing::TestWithParam<SocketCase> {};
+
+TEST_P(EchoSocketChoiceTest, OpensTheSocketTheSystemAllowsAndClosesItAtTheEnd)
+{
+    VIGIL_REQUIRE_TEST_NETWORK();
+    const PingGroupRange range(GetParam().pingGroupRange);
+    const std::size_t before = OpenDescriptors();
+    {
+        Ticmp icmp(GetParam().choice);
+        EXPECT_EQ(icmp.SocketKind(), GetParam().opened);
+        EXPECT_TRUE(PingHost(icmp, host::Answer, 1000).replied);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, EchoSocketChoiceTest, ::testing::ValuesIn(socketCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EchoServiceDeathTest, NoSocketAtAllIsFatal)
+{
+    VIGIL_REQUIRE_TEST_NETWORK();
+    const PingGroupRange range(PingSocketsRefused);
+    EXPECT_EXIT(
+        {
+            SetCapabilities("=");
+            Ticmp icmp;
+        },
+        ::testing::ExitedWithCode(1),
+        "^ICMPCreateFile failure: INVALID_HANDLE_VALUE\n"
+        "ping socket: Permission denied, raw socket: Operation not permitted\\. .*ping_group_range.*cap_net_raw");
+}
+
+TEST(EchoServiceDeathTest, FatalErrorGoesToTheReporterCutTo255Characters)
+{
+    EXPECT_EXIT(
+        {
+            SetFatalErrorReporter([](const std::string& text) { std::cerr << "[" << text << "]"; });
+            FatalError(std::string(300, 'x'));
+        },
+        ::testing::ExitedWithCode(1), "^\\[x{255}\\]$");
+}
+
+class CapabilityTest : public ::testing::TestWithParam<EchoSocketChoice> {};
+
+TEST_P(CapabilityTest, ProgramGivesUpItsFileCapabilitiesOnceTheSocketIsOpen)
+{
+    VIGIL_REQUIRE_TEST_NETWORK();
+    const PingGroupRange range(PingSocketsAllowed);
+    EXPECT_EXIT(
+        {
+            BecomeNobodyWithNetRawFromFile();
+            Ticmp icmp(GetParam());
+            const bool probes = icmp.Probe(host::Answer).replied;
+            std::cerr << "probes " << probes << ", no capability " << HoldsNoCapability() << ", raw refused "
+                      << RawSocketRefused();
+            _exit(probes && HoldsNoCapability() && RawSocketRefused() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+VIGIL_FOR_BOTH_SOCKET_KINDS(CapabilityTest);
+
+}  // namespace
+}  // namespace vigil::test

@@ -1,0 +1,130 @@
+// How Ping resolves what was written to HostName or Address.
+#include "ICMP/Resolver.h"
+#include "ICMP/Ticmp.h"
+#include "TestNetwork.h"
+
+#include <gtest/gtest.h>
+
+namespace vigil::test {
+namespace {
+
+using test::PrintTo;
+
+constexpr const char* NameUnavailable = "Name unavailable";
+
+struct ResolveCase {
+    const char* name;
+    const char* written;
+    bool replied;
+    int status;
+    const char* hostName;  // after the Ping
+    const char* hostIP;
+};
+
+const ResolveCase resolveCases[] = {
+    {"HostName", host::AnswerName, true, 0, host::AnswerName, host::Answer},
+    {"AliasGivesTheOfficialName", host::AnswerAlias, true, 0, host::AnswerName, host::Answer},
+    {"AddressGivesItsName", host::Answer, true, 0, host::AnswerName, host::Answer},
+    {"AddressWithoutNameIsStillProbed", host::Nameless, true, 0, NameUnavailable, host::Nameless},
+    {"LoopbackAddress", host::Loopback, true, 0, "localhost", host::Loopback},
+    {"UnknownNameIsNotResolved", "nosuch.vigil.test", false, Ticmp::HostNotResolved, "nosuch.vigil.test", ""},
+    {"EmptyNameIsNotResolved", "", false, Ticmp::HostNotResolved, "", ""},
+    {"AllOnesGoesToTheNameLookupNotTheReverse", "255.255.255.255", false, Ticmp::NoEchoReply, "255.255.255.255",
+     "255.255.255.255"},
+};
+
+class ResolveTest : public ::testing::TestWithParam<std::tuple<EchoSocketChoice, ResolveCase>> {};
+
+TEST_P(ResolveTest, PingResolvesWhatWasWritten)
+{
+    VIGIL_REQUIRE_TEST_NETWORK();
+    const auto& [sockets, c] = GetParam();
+    Ticmp icmp(sockets);
+
+    const PingResult result = PingHost(icmp, c.written, 1000);
+
+    EXPECT_EQ(result.replied, c.replied);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(icmp.HostName(), c.hostName);
+    EXPECT_EQ(icmp.HostIP(), c.hostIP);
+    const bool resolved = c.status != Ticmp::HostNotResolved;
+    EXPECT_EQ(icmp.NeedsResolve(), !resolved);
+    EXPECT_EQ(icmp.Address(), resolved ? static_cast<std::int32_t>(NumericAddress(c.hostIP)) : -1);
+}
+
+VIGIL_FOR_BOTH_SOCKET_KINDS_AND(ResolveTest, resolveCases);
+
+class ResolveAgainTest : public ::testing::TestWithParam<bool> {};
+
+// After an address without a name, HostName holds "Name unavailable",
+// which only a new resolution tries to look up.
+TEST_P(ResolveAgainTest, SecondPingWithoutWriteResolvesOnlyWithAlwaysResolve)
+{
+    VIGIL_REQUIRE_TEST_NETWORK();
+    const bool alwaysResolve = GetParam();
+    Ticmp icmp;
+    icmp.SetAlwaysResolve(alwaysResolve);
+    ASSERT_TRUE(PingHost(icmp, host::Nameless, 1000).replied);
+
+    EXPECT_EQ(icmp.Ping() == nullptr, alwaysResolve);
+    EXPECT_EQ(icmp.status(), alwaysResolve ? Ticmp::HostNotResolved : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AlwaysResolve, ResolveAgainTest, ::testing::Bool());
+
+TEST(ResolveWriteTest, WritingTheSameHostNameForcesANewResolution)
+{
+    VIGIL_REQUIRE_TEST_NETWORK();
+    Ticmp icmp;
+    ASSERT_TRUE(PingHost(icmp, host::Nameless, 1000).replied);
+
+    icmp.SetHostName(icmp.HostName());
+    EXPECT_TRUE(icmp.NeedsResolve());
+    EXPECT_EQ(icmp.HostIP(), "");
+    EXPECT_EQ(icmp.Address(), -1);
+    EXPECT_EQ(icmp.Ping(), nullptr);
+    EXPECT_EQ(icmp.status(), Ticmp::HostNotResolved);
+}
+
+TEST(ResolveWriteTest, WrittenAddressIsLookedUpInReverse)
+{
+    VIGIL_REQUIRE_TEST_NETWORK();
+    Ticmp icmp;
+    ASSERT_TRUE(PingHost(icmp, host::AnswerName, 1000).replied);
+
+    icmp.SetAddress(static_cast<std::int32_t>(NumericAddress(host::Answer)));
+    EXPECT_EQ(icmp.HostName(), host::Answer);
+    EXPECT_EQ(icmp.HostIP(), host::Answer);
+    EXPECT_TRUE(icmp.NeedsResolve());
+    ASSERT_NE(icmp.Ping(), nullptr);
+    EXPECT_EQ(icmp.HostName(), host::AnswerName);
+}
+
+struct FailureCase {
+    const char* name;
+    const char* failing;
+    int status;
+};
+
+const FailureCase failureCases[] = {
+    {"NoEchoReply", host::Silent, Ticmp::NoEchoReply},
+    {"HostNotResolved", "nosuch.vigil.test", Ticmp::HostNotResolved},
+};
+
+class StatusTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(StatusTest, SuccessAfterAFailureKeepsItsStatus)
+{
+    VIGIL_REQUIRE_TEST_NETWORK();
+    Ticmp icmp;
+    ASSERT_FALSE(PingHost(icmp, GetParam().failing, 300).replied);
+
+    EXPECT_TRUE(PingHost(icmp, host::Answer, 1000).replied);
+    EXPECT_EQ(icmp.status(), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, StatusTest, ::testing::ValuesIn(failureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vigil::test
