@@ -3,26 +3,74 @@
 #include "MainForm/GridDelegate.h"
 #include "MainForm/MonitorTableModel.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QScrollBar>
 
 #include <iterator>
 
 namespace vigil {
 
+namespace {
+
+constexpr int FixedColumns = 2;
+constexpr int FixedWidth = MonitorGrid::ColumnWidths[0] + MonitorGrid::ColumnWidths[1];
+
+// Shows only the fixed row or only the data rows, and only the fixed
+// columns or only the others.
+void ShowPart(QTableView* view, bool captions, bool firstColumns)
+{
+    for (int row = 0; row < MonitorTable::RowCount; ++row)
+        view->setRowHidden(row, (row == 0) != captions);
+    for (int col = 0; col < MonitorTable::ColCount; ++col)
+        view->setColumnHidden(col, (col < FixedColumns) != firstColumns);
+}
+
+void SetCellSizes(QTableView* view)
+{
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setMinimumSectionSize(1);
+    view->verticalHeader()->setMinimumSectionSize(1);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(MonitorGrid::RowHeight);
+    view->verticalHeader()->resizeSection(1, MonitorGrid::FirstDataRowHeight);
+    for (int col = 0; col < std::ssize(MonitorGrid::ColumnWidths); ++col)
+        view->horizontalHeader()->resizeSection(col, MonitorGrid::ColumnWidths[col]);
+}
+
+// Keeps the room where the fixed cells' views stand; draws nothing.
+class FixedCellsRoom : public QHeaderView {
+public:
+    FixedCellsRoom(Qt::Orientation orientation, QSize size, QWidget* parent)
+        : QHeaderView(orientation, parent), size_(size) {}
+    QSize sizeHint() const override { return size_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+
+private:
+    QSize size_;
+};
+
+}  // namespace
+
 MonitorGrid::MonitorGrid(MonitorTableModel* model, QWidget* parent)
     : QTableView(parent), model_(model)
 {
+    setHorizontalHeader(new FixedCellsRoom(Qt::Horizontal, QSize(0, RowHeight), this));
+    setVerticalHeader(new FixedCellsRoom(Qt::Vertical, QSize(FixedWidth, 0), this));
     setModel(model);
     setItemDelegate(new GridDelegate(this));
-    horizontalHeader()->hide();
-    verticalHeader()->hide();
-    horizontalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(RowHeight);
-    verticalHeader()->resizeSection(1, FirstDataRowHeight);
-    for (int col = 0; col < std::ssize(ColumnWidths); ++col)
-        horizontalHeader()->resizeSection(col, ColumnWidths[col]);
+    SetCellSizes(this);
+    horizontalHeader()->show();
+    verticalHeader()->show();
+    ShowPart(this, false, false);
+    captions_ = AddFixedView(true, false);
+    firstColumns_ = AddFixedView(false, true);
+    corner_ = AddFixedView(true, true);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, captions_->horizontalScrollBar(), &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, firstColumns_->verticalScrollBar(), &QScrollBar::setValue);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -46,6 +94,58 @@ void MonitorGrid::SetCurrentCell(int row, int col)
     const auto rows = running_ ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate;
     selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | rows);
     scrollTo(cell);
+}
+
+QTableView* MonitorGrid::AddFixedView(bool captions, bool firstColumns)
+{
+    auto* view = new QTableView(this);
+    view->setModel(model_);
+    view->setItemDelegate(itemDelegate());
+    SetCellSizes(view);
+    ShowPart(view, captions, firstColumns);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setSelectionMode(NoSelection);
+    view->setEditTriggers(NoEditTriggers);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setToolTip(QStringLiteral("Double-click for history"));
+    view->viewport()->installEventFilter(this);
+    return view;
+}
+
+void MonitorGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (!corner_) return;  // still being built
+    const QRect top = horizontalHeader()->geometry(), left = verticalHeader()->geometry();
+    captions_->setGeometry(top);
+    firstColumns_->setGeometry(left);
+    corner_->setGeometry(left.left(), top.top(), left.width(), top.height());
+}
+
+bool MonitorGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        emit doubleClickedAnywhere();
+        return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+const QTableView* MonitorGrid::ViewOf(int row, int col) const
+{
+    const bool fixedRow = row == 0, fixedColumn = col < FixedColumns;
+    if (fixedRow && fixedColumn) return corner_;
+    if (fixedRow) return captions_;
+    if (fixedColumn) return firstColumns_;
+    return this;
+}
+
+QRect MonitorGrid::CellRect(int row, int col) const
+{
+    const QTableView* view = ViewOf(row, col);
+    return view->visualRect(model_->index(row, col)).translated(view->viewport()->mapTo(this, QPoint(0, 0)));
 }
 
 void MonitorGrid::CloseEditor()

@@ -10,6 +10,8 @@ class MonitorTableModel;
 // the captions and the first two columns drawn as fixed cells, no headers
 // of Qt's own, a vertical scroll bar only. Stopped, the user selects and
 // edits single cells; running, whole rows are selected and nothing is edited.
+// The fixed cells stand in views of their own around the scrolling ones, so
+// that the captions and the first two columns never scroll out of sight.
 class MonitorGrid : public QTableView {
     Q_OBJECT
 public:
@@ -26,18 +28,28 @@ public:
     // scrolls it into sight.
     void SetCurrentCell(int row, int col);
 
+    // Where a cell is drawn, fixed cells included, in the grid's coordinates.
+    QRect CellRect(int row, int col) const;
+
 signals:
     // A double click anywhere on the grid, fixed cells included.
     void doubleClickedAnywhere();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void updateGeometries() override;
 
 private:
     void CloseEditor();
+    QTableView* AddFixedView(bool captions, bool firstColumns);
+    const QTableView* ViewOf(int row, int col) const;
 
     MonitorTableModel* model_;
     bool running_ = false;
+    QTableView* captions_ = nullptr;      // row 0, from column 2 on
+    QTableView* firstColumns_ = nullptr;  // columns 0 and 1, from row 1 on
+    QTableView* corner_ = nullptr;        // row 0, columns 0 and 1
 };
 
 }  // namespace vigil

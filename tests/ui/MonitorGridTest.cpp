@@ -95,14 +95,28 @@ private slots:
         grid_->SetRunning(running);
         grid_->SetCurrentCell(2, 3);
 
-        const QImage image = grid_->viewport()->grab().toImage();
-        const QRect cell = grid_->visualRect(model_->index(row, col));
+        const QImage image = grid_->grab().toImage();
+        const QRect cell = grid_->CellRect(row, col);
         const QColor expected = background == Background::Aqua ? GridDelegate::FixedCellColor()
                                 : background == Background::Highlight
                                     ? grid_->palette().color(QPalette::Highlight)
                                     : grid_->palette().color(QPalette::Base);
         QCOMPARE(image.pixelColor(cell.right() - 2, cell.bottom() - 2), expected);
         QCOMPARE(CountReddish(image, cell) > 0, redText);
+    }
+
+    void fixedCellsStayInSightWhileScrolling()
+    {
+        grid_->resize(600, 300);  // narrower than the columns: it scrolls sideways too
+        grid_->SetCurrentCell(400, MonitorTable::TriesCol);
+        const QImage image = grid_->grab().toImage();
+        for (auto [row, col] : {std::pair{0, 0}, std::pair{0, int(MonitorTable::TriesCol)}, std::pair{400, 1}}) {
+            const QRect cell = grid_->CellRect(row, col);
+            QVERIFY2(grid_->viewport()->geometry().adjusted(-200, -30, 0, 0).contains(cell.center()),
+                     qPrintable(QStringLiteral("cell %1,%2").arg(row).arg(col)));
+            QCOMPARE(image.pixelColor(cell.right() - 2, cell.bottom() - 2), GridDelegate::FixedCellColor());
+        }
+        QVERIFY(grid_->viewport()->geometry().contains(grid_->CellRect(400, MonitorTable::TriesCol).center()));
     }
 
     void stoppedGridEditsOrdinaryCellsKeyByKey()
@@ -172,8 +186,10 @@ private slots:
         QFETCH(int, col);
         grid_->SetCurrentCell(2, 2);
         QSignalSpy spy(grid_.get(), &MonitorGrid::doubleClickedAnywhere);
-        const QPoint pos = grid_->visualRect(model_->index(row, col)).center();
-        QTest::mouseDClick(grid_->viewport(), Qt::LeftButton, {}, pos);
+        const QPoint pos = grid_->CellRect(row, col).center();
+        QWidget* target = grid_->childAt(pos);
+        QVERIFY(target);
+        QTest::mouseDClick(target, Qt::LeftButton, {}, target->mapFrom(grid_.get(), pos));
         QCOMPARE(spy.count(), 1);
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         QCOMPARE(grid_->findChildren<QLineEdit*>().size(), 0);
