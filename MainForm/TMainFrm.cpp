@@ -31,6 +31,8 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
       model_(new MonitorTableModel(monitor_.Table(), this)),
       grid_(new MonitorGrid(model_, this)),
       pingTimer_(new ProbeTimer(this)),
+      alarmTimer_(new QTimer(this)),
+      editTimer_(new QTimer(this)),
       runner_(new ProbeRunner(probe, this))
 {
     setWindowTitle("Vigil");
@@ -53,12 +55,15 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     layout->addWidget(BuildButtonPanel());
     resize(OuterWidth, MinimumOuterHeight);
 
+    pingTimer_->setObjectName("PingTimer");
     connect(pingTimer_, &ProbeTimer::timeout, this, &TMainFrm::PingTimerTimer);
-    alarmTimer_.setInterval(100);
-    connect(&alarmTimer_, &QTimer::timeout, this, &TMainFrm::AlarmTimerTimer);
-    editTimer_.setInterval(50);
-    connect(&editTimer_, &QTimer::timeout, this, &TMainFrm::EditTimerTimer);
-    editTimer_.start();
+    alarmTimer_->setObjectName("AlarmTimer");
+    alarmTimer_->setInterval(100);
+    connect(alarmTimer_, &QTimer::timeout, this, &TMainFrm::AlarmTimerTimer);
+    editTimer_->setObjectName("EditTimer");
+    editTimer_->setInterval(50);
+    connect(editTimer_, &QTimer::timeout, this, &TMainFrm::EditTimerTimer);
+    editTimer_->start();
     connect(runner_, &ProbeRunner::finished, this, &TMainFrm::FinishProbe);
 
     monitor_.FormCreate();
@@ -257,17 +262,17 @@ void TMainFrm::SetPingTimer(bool on)
 void TMainFrm::SetAlarmTimer(bool on)
 {
     if (on)
-        alarmTimer_.start();
+        alarmTimer_->start();
     else
-        alarmTimer_.stop();
+        alarmTimer_->stop();
 }
 
 void TMainFrm::SetEditTimer(bool on)
 {
     if (on)
-        editTimer_.start();
+        editTimer_->start();
     else
-        editTimer_.stop();
+        editTimer_->stop();
 }
 
 void TMainFrm::ProcessPendingEvents()

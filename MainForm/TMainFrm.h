@@ -37,7 +37,7 @@ public:
     QToolButton* StartButton() const { return speedButton1_; }
     bool ProbeWaiting() const;
     ProbeTimer& PingTimerObject() { return *pingTimer_; }
-    bool AlarmSounding() const { return alarmTimer_.isActive(); }
+    bool AlarmSounding() const { return alarmTimer_->isActive(); }
 
     void SetStayOnTop(bool on);
 
@@ -63,8 +63,8 @@ private:
     MonitorGrid* grid_;
     QToolButton* speedButton1_;
     ProbeTimer* pingTimer_;
-    QTimer alarmTimer_;
-    QTimer editTimer_;
+    QTimer* alarmTimer_;
+    QTimer* editTimer_;
     ProbeRunner* runner_;
     Bell bell_;
     TFindDlg* findDialog_ = nullptr;
