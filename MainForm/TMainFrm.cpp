@@ -197,6 +197,9 @@ void TMainFrm::StringGridDblClick()
 
 void TMainFrm::PingTimerTimer()
 {
+    // Commands held back for the last tick come first; a tick begun before
+    // them would hold them back again.
+    if (queuedCommands_ > 0) return;
     if (auto pending = monitor_.BeginTick())
         runner_->Run(*pending);
 }
@@ -211,8 +214,13 @@ void TMainFrm::RunDeferredCommands()
 {
     // Each goes through the event loop on its own, so that an error in one
     // is reported and the next still runs; one that meets a new tick waits again.
-    for (auto& command : monitor_.TakeDeferredCommands())
-        QMetaObject::invokeMethod(this, [this, command] { monitor_.RunCommand(command); }, Qt::QueuedConnection);
+    for (auto& command : monitor_.TakeDeferredCommands()) {
+        ++queuedCommands_;
+        QMetaObject::invokeMethod(this, [this, command] {
+            --queuedCommands_;
+            monitor_.RunCommand(command);
+        }, Qt::QueuedConnection);
+    }
 }
 
 void TMainFrm::AlarmTimerTimer()

@@ -72,6 +72,7 @@ private:
     TSettingsFrm* settingsFrm_ = nullptr;
     THistoryFrm* historyFrm_ = nullptr;
     bool formShown_ = false;
+    int queuedCommands_ = 0;
 
     QWidget* BuildButtonPanel();
     QPushButton* AddButton(QWidget* panel, const char* caption, int top, void (TMainFrm::*handler)());
