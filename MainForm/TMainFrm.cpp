@@ -153,6 +153,9 @@ void TMainFrm::SetStayOnTop(bool on)
 
 void TMainFrm::SpeedButton1Click()
 {
+    // A press silences the alarm at once, even while a probe holds the rest
+    // of the command back; the command silences it again when it runs.
+    SetAlarmTimer(false);
     const bool down = speedButton1_->isChecked();
     monitor_.RunCommand([this, down] { monitor_.SpeedButton1Click(down); });
 }

@@ -163,6 +163,118 @@ private slots:
         QVERIFY(vigil_->CellEditorOpens());
     }
 
+    void startUpStopsAtAFailingStepAndTheWindowOpensAllTheSame_data()
+    {
+        QTest::addColumn<bool>("badSettings");
+        QTest::addColumn<bool>("shortHostList");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<std::string>("address1");
+        QTest::addColumn<std::string>("history");
+        QTest::newRow("all loads") << false << false << QString() << std::string("10.0.0.1")
+                                   << std::string("old line\r\n");
+        QTest::newRow("interval not a number") << true << false << "'abc' is not a valid integer value."
+                                               << std::string() << std::string();
+        QTest::newRow("host list cut short") << false << true << "Read beyond end of file."
+                                             << std::string("10.0.0.1") << std::string();
+    }
+
+    void startUpStopsAtAFailingStepAndTheWindowOpensAllTheSame()
+    {
+        QFETCH(bool, badSettings);
+        QFETCH(bool, shortHostList);
+        QFETCH(QString, message);
+        QFETCH(std::string, address1);
+        QFETCH(std::string, history);
+        vigil_->WriteSettings([&](vigil::SettingsValues& s) { s.SetPingInterval(badSettings ? "abc" : "300"); });
+        vigil_->WriteHostList(SpreadHosts);
+        if (shortHostList) std::filesystem::resize_file(vigil_->Dir() / "Vigil.lst", 2 * 166 + 10);
+        vigil::test::WriteFile("Vigil.his", "old line\r\n");
+
+        SeenBox seen;
+        if (!message.isEmpty()) AnswerNextBox(&seen, QMessageBox::Ok);
+        vigil_->Show();
+        QTRY_COMPARE(seen.seen, !message.isEmpty());
+        QCOMPARE(seen.text, message);
+        QVERIFY(vigil_->Main().isVisible());
+        QCOMPARE(vigil_->Cell(Address, 1), address1);
+        QCOMPARE(vigil_->history.Text(), history);
+        QCOMPARE(vigil_->Main().PingTimerObject().Interval(), badSettings ? 50 : 300);
+        QCOMPARE(vigil_->probe.TimeOut(), badSettings ? -1 : 3000);
+    }
+
+    void windowKeepsItsWidthAndAMinimumHeight_data()
+    {
+        QTest::addColumn<QSize>("asked");
+        QTest::addColumn<int>("height");
+        QTest::newRow("narrower and too low") << QSize(600, 200) << 342;
+        QTest::newRow("wider and taller") << QSize(1200, 700) << 700;
+    }
+
+    void windowKeepsItsWidthAndAMinimumHeight()
+    {
+        QFETCH(QSize, asked);
+        QFETCH(int, height);
+        vigil_->Show();
+        QCOMPARE(vigil_->Main().frameGeometry().width(), 851);
+        QVERIFY(vigil_->Main().frameGeometry().height() >= 342);
+        const QSize frame = vigil_->Main().frameGeometry().size() - vigil_->Main().size();
+        vigil_->Main().resize(asked - frame);
+        QTRY_COMPARE(vigil_->Main().frameGeometry().size(), QSize(851, height));
+    }
+
+    void buttonsAnswerTheirAccelerators()
+    {
+        vigil_->Show();
+        QTest::keyClick(&vigil_->Main(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(vigil_->Main().findChild<vigil::TFindDlg*>());
+        auto* dialog = vigil_->Main().findChild<vigil::TFindDlg*>();
+        QVERIFY(dialog->isVisible());
+        dialog->close();
+
+        SeenBox seen;
+        AnswerNextBox(&seen, QMessageBox::No);
+        QApplication::setActiveWindow(&vigil_->Main());
+        QTest::keyClick(&vigil_->Main(), Qt::Key_C, Qt::AltModifier);
+        QTRY_VERIFY(seen.seen);
+        QCOMPARE(seen.text, QStringLiteral("Clear all addresses?"));
+    }
+
+    void aPressOfTheButtonSilencesTheAlarm()
+    {
+        vigil_->WriteSettings([](vigil::SettingsValues& s) { s.SetPingInterval("25"); s.SetTries("0"); });
+        vigil_->probe.SetAnswer("10.0.0.1", {false, 0, 1});
+        vigil_->WriteHostList({{1, "10.0.0.1"}});
+        vigil_->Show();
+        vigil_->ClickStart();
+        QTRY_VERIFY(vigil_->Main().AlarmSounding());
+        QVERIFY(vigil_->history.Text().ends_with("No response from 10.0.0.1\r\n"));
+
+        vigil_->ClickStart();
+        QVERIFY(!vigil_->Main().AlarmSounding());
+        QVERIFY(!vigil_->Main().StartButton()->isChecked());
+        vigil_->probe.SetAnswer("10.0.0.1", {});
+        vigil_->ClickStart();
+        QTRY_COMPARE(vigil_->history.Text(), Started);
+        QTest::qWait(100);
+        QVERIFY(!vigil_->Main().AlarmSounding());
+    }
+
+    void theProbedRowIsScrolledIntoSight()
+    {
+        vigil_->WriteSettings([](vigil::SettingsValues& s) { s.SetPingInterval("25"); });
+        std::vector<HostRow> hosts;
+        for (int row = 1; row <= 60; ++row) hosts.push_back({row, "10.0.1." + std::to_string(row)});
+        vigil_->WriteHostList(hosts);
+        vigil_->probe.SetAnswer("10.0.1.45", Held());
+        vigil_->Show();
+        vigil_->ClickStart();
+        QTRY_VERIFY(vigil_->probe.Waiting());
+        auto* grid = vigil_->Main().Grid();
+        const QRect cell = grid->visualRect(grid->model()->index(45, Address));
+        QVERIFY(grid->viewport()->rect().contains(cell));
+        QCOMPARE(grid->viewport()->cursor().shape(), Qt::BusyCursor);
+    }
+
     void clearAsksFirst_data()
     {
         QTest::addColumn<bool>("running");

@@ -126,6 +126,17 @@ private slots:
         QVERIFY(beeps.count() >= 5);
         // The probe timer went on ticking; no tick began beside the waiting one.
         QCOMPARE(vigil_->probe.Probed().size(), std::size_t(2));
+        QCOMPARE(vigil_->Main().Grid()->viewport()->cursor().shape(), Qt::BusyCursor);
+
+        // A press of the button is heard at once; the stop follows the tick.
+        vigil_->ClickStart();
+        QVERIFY(!vigil_->Main().AlarmSounding());
+        QVERIFY(vigil_->probe.Waiting());
+        vigil_->probe.Release();
+        QTRY_VERIFY(!vigil_->Main().PingTimerObject().IsOn());
+        QCOMPARE(vigil_->Cell(Time, 2), std::to_string(SilentReplyTime));
+        QVERIFY(!vigil_->Main().AlarmSounding());
+        QCOMPARE(vigil_->Main().Grid()->viewport()->cursor().shape(), Qt::ArrowCursor);
     }
 
     void commandsGivenWhileAProbeWaitsFollowItsResultInOrder_data()
@@ -147,6 +158,8 @@ private slots:
         QFETCH(bool, running);
         QFETCH(std::string, address);
         QFETCH(std::string, historyEnd);
+        // A timer always due: the next tick is ready the moment the waiting one ends.
+        vigil_->WriteSettings([](vigil::SettingsValues& s) { s.SetPingInterval("1"); });
         vigil_->WriteHostList({{1, Silent}});
         vigil_->Show();
         vigil_->ClickStart();
@@ -165,26 +178,27 @@ private slots:
         QVERIFY(vigil_->Main().Grid()->IsRunning());
 
         vigil_->probe.Release();
-        QTRY_VERIFY(!vigil_->probe.Waiting());
-        QTRY_COMPARE(vigil_->Main().PingTimerObject().IsOn(), running);
-        QTRY_VERIFY(vigil_->history.Text().ends_with(historyEnd));
-        QCOMPARE(vigil_->Cell(Address, 1), address);
-        QCOMPARE(seen.seen, command == Command::ClearYes);
         switch (command) {
         case Command::ClearYes:
+            QTRY_VERIFY(seen.seen);
             break;
         case Command::Stop:
+            QTRY_VERIFY(!vigil_->Main().PingTimerObject().IsOn());
             // The result is in, and no other probe follows.
             QCOMPARE(vigil_->Cell(Time, 1), std::to_string(SilentReplyTime));
             QTest::qWait(200);
             QCOMPARE(vigil_->probe.Probed().size(), std::size_t(1));
             break;
         case Command::StopThenStart:
+            QTRY_VERIFY(vigil_->probe.Probed().size() == 2 && vigil_->probe.Waiting());
             // The new run's reset came after the result.
-            QTRY_VERIFY(vigil_->probe.Waiting());
             QCOMPARE(vigil_->Cell(Time, 1), std::string());
             break;
         }
+        QTRY_VERIFY(vigil_->history.Text().ends_with(historyEnd));
+        QCOMPARE(vigil_->Main().PingTimerObject().IsOn(), running);
+        QCOMPARE(vigil_->Cell(Address, 1), address);
+        QCOMPARE(seen.seen, command == Command::ClearYes);
     }
 
     void settingsAppliedWhileAProbeWaitsReachTheProbeAfterIt()

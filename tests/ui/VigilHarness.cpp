@@ -46,9 +46,11 @@ void VigilHarness::WriteSettings(const std::function<void(SettingsValues&)>& cha
 void VigilHarness::Show()
 {
     Main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Main()));
+    // Start-up runs once the window is up; a failing step shows its box then.
+    QCoreApplication::processEvents();
     QApplication::setActiveWindow(&Main());
     QVERIFY(QTest::qWaitForWindowActive(&Main()));
-    QCoreApplication::processEvents();
 }
 
 QPushButton* VigilHarness::Button(const QString& caption)
