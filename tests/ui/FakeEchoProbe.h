@@ -22,8 +22,15 @@ public:
         std::uint32_t roundTripTime = 1;
         int status = 0;
         bool held = false;
-        std::string name;  // what the lookup gives; empty: the host as asked
     };
+
+    static Answer Reply(std::uint32_t roundTripTime) { return {true, roundTripTime, 0, false}; }
+    static Answer Failure(int status) { return {false, 0, status, false}; }
+    static Answer Held(Answer answer)
+    {
+        answer.held = true;
+        return answer;
+    }
 
     static constexpr auto LongestHold = std::chrono::milliseconds(3000);
 
@@ -46,8 +53,7 @@ public:
             waiting_ = false;
             if (!released) return Finish({false, 0, host, 1});
         }
-        const std::string name = answer.name.empty() ? host : answer.name;
-        return Finish({answer.replied, answer.roundTripTime, name, answer.replied ? 0 : answer.status});
+        return Finish({answer.replied, answer.roundTripTime, host, answer.replied ? 0 : answer.status});
     }
 
     void SetTimeOut(int milliseconds) override

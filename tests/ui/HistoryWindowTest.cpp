@@ -40,14 +40,6 @@ int CountReddish(QWidget* widget)
     return count;
 }
 
-FakeEchoProbe::Answer NoReply()
-{
-    FakeEchoProbe::Answer answer;
-    answer.replied = false;
-    answer.status = 1;
-    return answer;
-}
-
 }  // namespace
 
 class HistoryWindowTest : public QObject {
@@ -149,7 +141,7 @@ private slots:
     void anAlarmShowsTheWindowBesideTheRunningMonitor()
     {
         vigil_->WriteSettings([](vigil::SettingsValues& s) { s.SetPingInterval("25"); s.SetTries("0"); });
-        vigil_->probe.SetAnswer("10.0.0.1", NoReply());
+        vigil_->probe.SetAnswer("10.0.0.1", FakeEchoProbe::Failure(1));
         vigil_->WriteHostList({{1, "10.0.0.1"}});
         vigil_->Show();
         vigil_->ClickStart();
@@ -167,26 +159,30 @@ private slots:
     void aRemarkNamingAHostKeepsItsAlarmOutOfTheHistory()
     {
         vigil_->WriteSettings([](vigil::SettingsValues& s) { s.SetPingInterval("25"); s.SetTries("0"); });
-        vigil_->probe.SetAnswer("10.0.0.1", NoReply());
-        vigil_->WriteHostList({{1, "10.0.0.1"}});
+        vigil_->probe.SetAnswer("10.0.0.1", FakeEchoProbe::Failure(1));
+        vigil_->probe.SetAnswer("10.0.0.2", FakeEchoProbe::Failure(2));
+        vigil_->WriteHostList({{1, "10.0.0.1"}, {2, "10.0.0.2"}});
         vigil_->Show();
         vigil_->ClickStart();
-        QTRY_VERIFY(History().isVisible());
-        ClickHistoryButton("Close");
+        QTRY_VERIFY(vigil_->history.LineCount() == 3);
+        QVERIFY(History().isVisible());
 
-        DoubleClickGrid();
-        QTRY_VERIFY(History().isVisible());
         SeenBox seen;
         AnswerNextBox(&seen, QMessageBox::Yes);
         ClickHistoryButton("Clear");
-        QTest::keyClicks(Memo(), "router 10.0.0.1 is down for repair");
-        QCOMPARE(vigil_->history.Text(), std::string("router 10.0.0.1 is down for repair"));
+        const std::string remark = "router 10.0.0.1 is down for repair";
+        QTest::keyClicks(Memo(), QString::fromStdString(remark));
+        QCOMPARE(vigil_->history.Text(), remark);
         ClickHistoryButton("Close");
 
+        // The remark ends without a line end: the next line goes on a line of its own.
+        const std::string expected = remark + "\r\n" + VigilHarness::Now + " Unable to resolve hostname 10.0.0.2";
+        QTRY_COMPARE(vigil_->history.Text(), expected);
+        QVERIFY(History().isVisible());
+        QCOMPARE(Memo()->toPlainText(), QString::fromStdString(expected).replace("\r\n", "\n"));
         const auto probes = vigil_->probe.Probed().size();
-        QTRY_VERIFY(vigil_->probe.Probed().size() > probes + 2);
-        QVERIFY(!History().isVisible());
-        QCOMPARE(vigil_->history.Text(), std::string("router 10.0.0.1 is down for repair"));
+        QTRY_VERIFY(vigil_->probe.Probed().size() > probes + 4);
+        QCOMPARE(vigil_->history.Text(), expected);
     }
 
 private:

@@ -38,12 +38,6 @@ const std::vector<HostRow> SpreadHosts = {
     {5, "10.0.0.5", "cellar", "7", "1"},
 };
 
-FakeEchoProbe::Answer Held(FakeEchoProbe::Answer answer = {})
-{
-    answer.held = true;
-    return answer;
-}
-
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -57,7 +51,7 @@ private slots:
     {
         vigil_->WriteHostList(SpreadHosts);
         vigil::test::WriteFile("Vigil.his", "old line\r\n");
-        vigil_->probe.SetAnswer("10.0.0.1", Held());
+        vigil_->probe.SetAnswer("10.0.0.1", FakeEchoProbe::Held(FakeEchoProbe::Reply(1)));
         vigil_->Show();
         QCOMPARE(vigil_->history.Text(), std::string("old line\r\n"));
 
@@ -83,7 +77,7 @@ private slots:
     void runningSelectsWholeRowsAndEditsNothingStoppingUndoesIt()
     {
         vigil_->WriteHostList(SpreadHosts);
-        vigil_->probe.SetAnswer("10.0.0.1", Held());
+        vigil_->probe.SetAnswer("10.0.0.1", FakeEchoProbe::Held(FakeEchoProbe::Reply(1)));
         vigil_->Show();
         vigil_->ClickCell(2, Comment);
         QVERIFY(vigil_->CellEditorOpens());
@@ -115,9 +109,9 @@ private slots:
     {
         vigil_->WriteSettings([](vigil::SettingsValues& s) { s.SetPingInterval("25"); s.SetTries("5"); });
         vigil_->WriteHostList(SpreadHosts);
-        vigil_->probe.SetAnswer("10.0.0.1", Held({true, 17}));
-        vigil_->probe.SetAnswer("10.0.0.3", Held({false, 0, 1}));
-        vigil_->probe.SetAnswer("10.0.0.5", Held({false, 0, 2}));
+        vigil_->probe.SetAnswer("10.0.0.1", FakeEchoProbe::Held(FakeEchoProbe::Reply(17)));
+        vigil_->probe.SetAnswer("10.0.0.3", FakeEchoProbe::Held(FakeEchoProbe::Failure(1)));
+        vigil_->probe.SetAnswer("10.0.0.5", FakeEchoProbe::Held(FakeEchoProbe::Failure(2)));
         vigil_->Show();
         vigil_->ClickStart();
 
@@ -242,7 +236,7 @@ private slots:
     void aPressOfTheButtonSilencesTheAlarm()
     {
         vigil_->WriteSettings([](vigil::SettingsValues& s) { s.SetPingInterval("25"); s.SetTries("0"); });
-        vigil_->probe.SetAnswer("10.0.0.1", {false, 0, 1});
+        vigil_->probe.SetAnswer("10.0.0.1", FakeEchoProbe::Failure(1));
         vigil_->WriteHostList({{1, "10.0.0.1"}});
         vigil_->Show();
         vigil_->ClickStart();
@@ -252,7 +246,7 @@ private slots:
         vigil_->ClickStart();
         QVERIFY(!vigil_->Main().AlarmSounding());
         QVERIFY(!vigil_->Main().StartButton()->isChecked());
-        vigil_->probe.SetAnswer("10.0.0.1", {});
+        vigil_->probe.SetAnswer("10.0.0.1", FakeEchoProbe::Reply(1));
         vigil_->ClickStart();
         QTRY_COMPARE(vigil_->history.Text(), Started);
         QTest::qWait(100);
@@ -265,7 +259,7 @@ private slots:
         std::vector<HostRow> hosts;
         for (int row = 1; row <= 60; ++row) hosts.push_back({row, "10.0.1." + std::to_string(row)});
         vigil_->WriteHostList(hosts);
-        vigil_->probe.SetAnswer("10.0.1.45", Held());
+        vigil_->probe.SetAnswer("10.0.1.45", FakeEchoProbe::Held(FakeEchoProbe::Reply(1)));
         vigil_->Show();
         vigil_->ClickStart();
         QTRY_VERIFY(vigil_->probe.Waiting());

@@ -34,18 +34,7 @@ constexpr std::uint32_t SilentReplyTime = 7;
 
 FakeEchoProbe::Answer HeldReply()
 {
-    FakeEchoProbe::Answer answer;
-    answer.roundTripTime = SilentReplyTime;
-    answer.held = true;
-    return answer;
-}
-
-FakeEchoProbe::Answer NoReply()
-{
-    FakeEchoProbe::Answer answer;
-    answer.replied = false;
-    answer.status = 1;
-    return answer;
+    return FakeEchoProbe::Held(FakeEchoProbe::Reply(SilentReplyTime));
 }
 
 // The longest time between two paint events of a widget that is asked to
@@ -106,7 +95,7 @@ private slots:
 
     void windowPaintsAndAlarmBeepsWhileAProbeWaits()
     {
-        vigil_->probe.SetAnswer("10.0.0.1", NoReply());
+        vigil_->probe.SetAnswer("10.0.0.1", FakeEchoProbe::Failure(1));
         vigil_->WriteHostList({{1, "10.0.0.1"}, {2, Silent}});
         vigil_->Show();
         vigil_->ClickStart();
@@ -203,7 +192,7 @@ private slots:
 
     void settingsAppliedWhileAProbeWaitsReachTheProbeAfterIt()
     {
-        vigil_->probe.SetAnswer(Silent, {});
+        vigil_->probe.SetAnswer(Silent, FakeEchoProbe::Reply(1));
         vigil_->WriteHostList({{1, Silent}});
         vigil_->Show();
         QCOMPARE(vigil_->probe.TimeOut(), 3000);

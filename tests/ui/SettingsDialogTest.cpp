@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <filesystem>
+
 using vigil::NumberBox;
 using vigil::SettingsValues;
 using vigil::TSettingsFrm;
@@ -240,9 +242,14 @@ private slots:
         vigil_->TypeIntoCell(1, vigil::MonitorTable::CommentCol, "not saved");
         TSettingsFrm& dialog = Dialog();
         QList<bool> onTop;
+        QString typed;
+        bool dialogOpen = false;
         WithDialog([&] {
+            TypeInto(dialog.AlarmTreshold(), "1500");
             QTest::mouseClick(dialog.StayOnTop(), Qt::LeftButton);
             onTop << OnTop();
+            typed = dialog.AlarmTreshold()->text();
+            dialogOpen = dialog.isVisible();
             QTest::mouseClick(dialog.AudibleAlarm(), Qt::LeftButton);
             onTop << OnTop();
             QTest::mouseClick(dialog.StayOnTop(), Qt::LeftButton);
@@ -251,10 +258,64 @@ private slots:
             onTop << OnTop();
         });
         QCOMPARE(onTop, (QList<bool>{true, true, false, true}));
+        QVERIFY(dialogOpen);
+        QCOMPARE(typed, QStringLiteral("1500"));
         QVERIFY(vigil_->Main().isVisible());
         // The window's new style reloaded nothing.
         QCOMPARE(vigil_->Cell(vigil::MonitorTable::CommentCol, 1), std::string("not saved"));
         QVERIFY(!vigil_->settings.AudibleAlarm());
+    }
+
+    void anIntervalOfZeroOrLessHoldsTheTicksUntilAPositiveOneIsApplied_data()
+    {
+        QTest::addColumn<QString>("interval");
+        QTest::newRow("zero") << "0";
+        QTest::newRow("negative") << "-5";
+    }
+
+    void anIntervalOfZeroOrLessHoldsTheTicksUntilAPositiveOneIsApplied()
+    {
+        QFETCH(QString, interval);
+        vigil_->WriteSettings([](SettingsValues& s) { s.SetPingInterval("25"); });
+        vigil_->WriteHostList({{1, "10.0.0.1"}});
+        vigil_->Show();
+        vigil_->ClickStart();
+        QTRY_VERIFY(!vigil_->probe.Probed().empty());
+        TSettingsFrm& dialog = Dialog();
+        std::size_t held = 0;
+        std::size_t resumed = 0;
+        WithDialog([&] {
+            TypeInto(dialog.PingInterval(), interval);
+            ClickButton("Apply");
+            QTest::qWait(100);
+            held = vigil_->probe.Probed().size();
+            QTest::qWait(200);
+            QCOMPARE(vigil_->probe.Probed().size(), held);
+            TypeInto(dialog.PingInterval(), "25");
+            ClickButton("Apply");
+            QTRY_VERIFY(vigil_->probe.Probed().size() > held + 2);
+            resumed = vigil_->probe.Probed().size();
+        });
+        QVERIFY(resumed > held);
+        QVERIFY(vigil_->Main().PingTimerObject().IsOn());
+    }
+
+    void anUnreadableFileIsShownAndTheDialogOpensAllTheSame()
+    {
+        std::filesystem::create_directory(vigil_->Dir() / "Vigil.cfg");
+        SeenBox startUp;
+        AnswerNextBox(&startUp, QMessageBox::Ok);
+        vigil_->Show();
+        QVERIFY(startUp.seen);
+
+        TSettingsFrm& dialog = Dialog();
+        SeenBox showing;
+        AnswerNextBox(&showing, QMessageBox::Ok);
+        QString shown;
+        WithDialog([&] { shown = dialog.AlarmTreshold()->text(); });
+        QVERIFY(showing.seen);
+        QCOMPARE(showing.text, QStringLiteral("I/O error 21."));
+        QCOMPARE(shown, QStringLiteral("3000"));
     }
 
     void eachShowingBringsBackTheStoredValues()
