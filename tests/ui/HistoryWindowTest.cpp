@@ -2,17 +2,13 @@
 #include "VigilHarness.h"
 
 #include "MainForm/MonitorGrid.h"
-#include "MainForm/VigilApplication.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTest>
 
 using vigil::THistoryFrm;
-using vigil::test::AnswerNextBox;
-using vigil::test::FakeEchoProbe;
-using vigil::test::SeenBox;
-using vigil::test::VigilHarness;
+using namespace vigil::test;
 
 namespace {
 
@@ -205,11 +201,6 @@ private:
     std::unique_ptr<VigilHarness> vigil_;
 };
 
-int main(int argc, char** argv)
-{
-    vigil::VigilApplication app(argc, argv);
-    HistoryWindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+VIGIL_WINDOWS_TEST_MAIN(HistoryWindowTest)
 
 #include "HistoryWindowTest.moc"

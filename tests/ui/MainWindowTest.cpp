@@ -5,7 +5,6 @@
 #include "MainForm/MonitorGrid.h"
 #include "MainForm/ProbeTimer.h"
 #include "MainForm/TFindDlg.h"
-#include "MainForm/VigilApplication.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -14,20 +13,9 @@
 #include <filesystem>
 
 using vigil::MonitorTable;
-using vigil::test::AnswerNextBox;
-using vigil::test::FakeEchoProbe;
-using vigil::test::HostRow;
-using vigil::test::SeenBox;
-using vigil::test::VigilHarness;
+using namespace vigil::test;
 
 namespace {
-
-constexpr int Time = MonitorTable::TimeCol;
-constexpr int Date = MonitorTable::DateCol;
-constexpr int Address = MonitorTable::AddressCol;
-constexpr int Location = MonitorTable::LocationCol;
-constexpr int Comment = MonitorTable::CommentCol;
-constexpr int Tries = MonitorTable::TriesCol;
 
 const std::string Started = std::string(VigilHarness::Now) + " Vigil started\r\n";
 
@@ -462,11 +450,6 @@ private:
     std::unique_ptr<VigilHarness> vigil_;
 };
 
-int main(int argc, char** argv)
-{
-    vigil::VigilApplication app(argc, argv);
-    MainWindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+VIGIL_WINDOWS_TEST_MAIN(MainWindowTest)
 
 #include "MainWindowTest.moc"

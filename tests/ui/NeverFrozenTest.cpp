@@ -4,7 +4,6 @@
 #include "MainForm/HostListFile.h"
 #include "MainForm/MonitorGrid.h"
 #include "MainForm/ProbeTimer.h"
-#include "MainForm/VigilApplication.h"
 #include "Settings/NumberBox.h"
 
 #include <QElapsedTimer>
@@ -17,16 +16,9 @@
 #include <optional>
 
 using vigil::MonitorTable;
-using vigil::test::AnswerNextBox;
-using vigil::test::FakeEchoProbe;
-using vigil::test::SeenBox;
-using vigil::test::VigilHarness;
+using namespace vigil::test;
 
 namespace {
-
-constexpr int Time = MonitorTable::TimeCol;
-constexpr int Date = MonitorTable::DateCol;
-constexpr int Address = MonitorTable::AddressCol;
 
 // The host whose probe waits until the test releases it, then answers.
 const std::string Silent = "10.0.0.9";
@@ -242,11 +234,6 @@ private:
     std::unique_ptr<VigilHarness> vigil_;
 };
 
-int main(int argc, char** argv)
-{
-    vigil::VigilApplication app(argc, argv);
-    NeverFrozenTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+VIGIL_WINDOWS_TEST_MAIN(NeverFrozenTest)
 
 #include "NeverFrozenTest.moc"

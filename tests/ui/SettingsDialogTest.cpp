@@ -2,7 +2,6 @@
 #include "VigilHarness.h"
 
 #include "MainForm/ProbeTimer.h"
-#include "MainForm/VigilApplication.h"
 #include "Settings/NumberBox.h"
 
 #include <QCheckBox>
@@ -15,9 +14,7 @@
 using vigil::NumberBox;
 using vigil::SettingsValues;
 using vigil::TSettingsFrm;
-using vigil::test::AnswerNextBox;
-using vigil::test::SeenBox;
-using vigil::test::VigilHarness;
+using namespace vigil::test;
 
 namespace {
 
@@ -355,11 +352,6 @@ private:
     std::unique_ptr<VigilHarness> vigil_;
 };
 
-int main(int argc, char** argv)
-{
-    vigil::VigilApplication app(argc, argv);
-    SettingsDialogTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+VIGIL_WINDOWS_TEST_MAIN(SettingsDialogTest)
 
 #include "SettingsDialogTest.moc"

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "History/HistoryLog.h"
+#include "MainForm/VigilApplication.h"
 #include "MainForm/VigilWindows.h"
 #include "Settings/SettingsValues.h"
 
@@ -17,6 +18,13 @@
 #include <vector>
 
 namespace vigil::test {
+
+constexpr int Time = MonitorTable::TimeCol;
+constexpr int Date = MonitorTable::DateCol;
+constexpr int Address = MonitorTable::AddressCol;
+constexpr int Location = MonitorTable::LocationCol;
+constexpr int Comment = MonitorTable::CommentCol;
+constexpr int Tries = MonitorTable::TriesCol;
 
 // One row of a host list file written before start-up.
 struct HostRow {
@@ -83,3 +91,13 @@ private:
 void WhenModal(QWidget* window, std::function<void()> steps);
 
 }  // namespace vigil::test
+
+// A Qt Test program of the windows, under the program's own application
+// object, so that errors reach its general error handler.
+#define VIGIL_WINDOWS_TEST_MAIN(TestClass)                   \
+    int main(int argc, char** argv)                          \
+    {                                                        \
+        vigil::VigilApplication app(argc, argv);             \
+        TestClass test;                                      \
+        return QTest::qExec(&test, argc, argv);              \
+    }
