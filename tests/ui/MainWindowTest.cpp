@@ -84,7 +84,8 @@ private slots:
         QTRY_COMPARE(vigil_->probe.Probed().size(), std::size_t(2));
         vigil_->ClickStart();
         QVERIFY(!vigil_->Main().StartButton()->isChecked());
-        QVERIFY(!vigil_->Main().PingTimerObject().IsOn());
+        // A tick in flight finishes first.
+        QTRY_VERIFY(!vigil_->Main().PingTimerObject().IsOn());
         const auto probed = vigil_->probe.Probed().size();
         vigil_->ClickCell(3, Location);
         QVERIFY(!grid->selectionModel()->isRowSelected(3, {}));
