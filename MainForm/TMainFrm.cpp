@@ -31,6 +31,8 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
       model_(new MonitorTableModel(monitor_.Table(), this)),
       grid_(new MonitorGrid(model_, this)),
       pingTimer_(new ProbeTimer(this)),
+      alarmTimer_(new QTimer(this)),
+      editTimer_(new QTimer(this)),
       runner_(new ProbeRunner(probe, this))
 {
     setWindowTitle("Vigil");
@@ -53,12 +55,15 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     layout->addWidget(BuildButtonPanel());
     resize(OuterWidth, MinimumOuterHeight);
 
+    pingTimer_->setObjectName("PingTimer");
     connect(pingTimer_, &ProbeTimer::timeout, this, &TMainFrm::PingTimerTimer);
-    alarmTimer_.setInterval(100);
-    connect(&alarmTimer_, &QTimer::timeout, this, &TMainFrm::AlarmTimerTimer);
-    editTimer_.setInterval(50);
-    connect(&editTimer_, &QTimer::timeout, this, &TMainFrm::EditTimerTimer);
-    editTimer_.start();
+    alarmTimer_->setObjectName("AlarmTimer");
+    alarmTimer_->setInterval(100);
+    connect(alarmTimer_, &QTimer::timeout, this, &TMainFrm::AlarmTimerTimer);
+    editTimer_->setObjectName("EditTimer");
+    editTimer_->setInterval(50);
+    connect(editTimer_, &QTimer::timeout, this, &TMainFrm::EditTimerTimer);
+    editTimer_->start();
     connect(runner_, &ProbeRunner::finished, this, &TMainFrm::FinishProbe);
 
     monitor_.FormCreate();
@@ -148,6 +153,9 @@ void TMainFrm::SetStayOnTop(bool on)
 
 void TMainFrm::SpeedButton1Click()
 {
+    // A press silences the alarm at once, even while a probe holds the rest
+    // of the command back; the command silences it again when it runs.
+    SetAlarmTimer(false);
     const bool down = speedButton1_->isChecked();
     monitor_.RunCommand([this, down] { monitor_.SpeedButton1Click(down); });
 }
@@ -192,6 +200,9 @@ void TMainFrm::StringGridDblClick()
 
 void TMainFrm::PingTimerTimer()
 {
+    // Commands held back for the last tick come first; a tick begun before
+    // them would hold them back again.
+    if (queuedCommands_ > 0) return;
     if (auto pending = monitor_.BeginTick())
         runner_->Run(*pending);
 }
@@ -206,8 +217,13 @@ void TMainFrm::RunDeferredCommands()
 {
     // Each goes through the event loop on its own, so that an error in one
     // is reported and the next still runs; one that meets a new tick waits again.
-    for (auto& command : monitor_.TakeDeferredCommands())
-        QMetaObject::invokeMethod(this, [this, command] { monitor_.RunCommand(command); }, Qt::QueuedConnection);
+    for (auto& command : monitor_.TakeDeferredCommands()) {
+        ++queuedCommands_;
+        QMetaObject::invokeMethod(this, [this, command] {
+            --queuedCommands_;
+            monitor_.RunCommand(command);
+        }, Qt::QueuedConnection);
+    }
 }
 
 void TMainFrm::AlarmTimerTimer()
@@ -257,17 +273,17 @@ void TMainFrm::SetPingTimer(bool on)
 void TMainFrm::SetAlarmTimer(bool on)
 {
     if (on)
-        alarmTimer_.start();
+        alarmTimer_->start();
     else
-        alarmTimer_.stop();
+        alarmTimer_->stop();
 }
 
 void TMainFrm::SetEditTimer(bool on)
 {
     if (on)
-        editTimer_.start();
+        editTimer_->start();
     else
-        editTimer_.stop();
+        editTimer_->stop();
 }
 
 void TMainFrm::ProcessPendingEvents()

@@ -37,7 +37,7 @@ public:
     QToolButton* StartButton() const { return speedButton1_; }
     bool ProbeWaiting() const;
     ProbeTimer& PingTimerObject() { return *pingTimer_; }
-    bool AlarmSounding() const { return alarmTimer_.isActive(); }
+    bool AlarmSounding() const { return alarmTimer_->isActive(); }
 
     void SetStayOnTop(bool on);
 
@@ -63,8 +63,8 @@ private:
     MonitorGrid* grid_;
     QToolButton* speedButton1_;
     ProbeTimer* pingTimer_;
-    QTimer alarmTimer_;
-    QTimer editTimer_;
+    QTimer* alarmTimer_;
+    QTimer* editTimer_;
     ProbeRunner* runner_;
     Bell bell_;
     TFindDlg* findDialog_ = nullptr;
@@ -72,6 +72,7 @@ private:
     TSettingsFrm* settingsFrm_ = nullptr;
     THistoryFrm* historyFrm_ = nullptr;
     bool formShown_ = false;
+    int queuedCommands_ = 0;
 
     QWidget* BuildButtonPanel();
     QPushButton* AddButton(QWidget* panel, const char* caption, int top, void (TMainFrm::*handler)());

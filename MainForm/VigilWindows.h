@@ -1,0 +1,29 @@
+#pragma once
+
+#include "About/TAboutFrm.h"
+#include "History/THistoryFrm.h"
+#include "MainForm/TMainFrm.h"
+#include "Settings/TSettingsFrm.h"
+
+namespace vigil {
+
+// The program's four windows, created in start-up order (the main window
+// first, then the about, settings and history windows, hidden) and joined
+// to each other. Showing MainFrm runs the start-up loads.
+class VigilWindows {
+public:
+    VigilWindows(EchoProbe& probe, SettingsValues& settings, HistoryLog& history);
+    ~VigilWindows();
+    VigilWindows(const VigilWindows&) = delete;
+    VigilWindows& operator=(const VigilWindows&) = delete;
+
+    TMainFrm MainFrm;
+    TAboutFrm AboutFrm;
+    TSettingsFrm SettingsFrm;
+    THistoryFrm HistoryFrm;
+
+private:
+    SettingsValues& settings_;
+};
+
+}  // namespace vigil
