@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include <functional>
+
 namespace vigil {
 namespace {
 
@@ -65,8 +67,9 @@ NumberBox* TSettingsFrm::AddNumberRow(const char* label, const char* hint, const
     unitLabel->setGeometry(169, top + 3, 30, 13);
     auto* box = new NumberBox(range, this);
     box->move(111, top);
+    // std::invoke rather than ".*": g++ 12's vptr sanitizer breaks that call inside a lambda.
     connect(box, &NumberBox::textChanged, this,
-            [this, set](const QString& text) { (values_.*set)(text.toLatin1().toStdString()); });
+            [this, set](const QString& text) { std::invoke(set, values_, text.toLatin1().toStdString()); });
     return box;
 }
 
@@ -77,7 +80,7 @@ QCheckBox* TSettingsFrm::AddCheckBox(const char* caption, const char* hint, int 
     box->setLayoutDirection(Qt::RightToLeft);  // the caption on the left of the box
     box->setGeometry(left, top, width + 20, 15);
     box->setToolTip(hint);
-    connect(box, &QCheckBox::clicked, this, [this, set](bool on) { (values_.*set)(on); });
+    connect(box, &QCheckBox::clicked, this, [this, set](bool on) { std::invoke(set, values_, on); });
     return box;
 }
 
