@@ -3,7 +3,8 @@
 // display and, every millisecond, looks for its mapped top-level window by
 // title, then reads the area's pixels from the X server until enough of them
 // are near black (text drawn). Prints the program's process id, the window
-// id and both times in milliseconds; the program keeps running.
+// id and both times in milliseconds; the program keeps running, its output
+// sent to /dev/null.
 // Usage: first_paint TITLE X Y WIDTH HEIGHT PROGRAM [ARGS...]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <csignal>
 #include <optional>
 #include <string>
@@ -100,6 +102,10 @@ int main(int argc, char** argv)
     const Clock::time_point launch = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        // Our output carries the figures alone; the program's goes nowhere.
+        const int nowhere = open("/dev/null", O_WRONLY);
+        dup2(nowhere, STDOUT_FILENO);
+        close(nowhere);
         execvp(argv[6], argv + 6);
         _exit(127);
     }
