@@ -1,8 +1,8 @@
 // The time from launching a program to its window showing text in a given
 // area, seen from outside the program: this X client starts it on the same
 // display and, every millisecond, looks for its mapped top-level window by
-// title, then reads the area's pixels from the X server until enough of them
-// are near black (text drawn). Prints the program's process id, the window
+// title, then reads the area's pixels from the X server until they show
+// text: near-black pixels on a light background. Prints the program's process id, the window
 // id and both times in milliseconds; the program keeps running, its output
 // sent to /dev/null.
 // Usage: first_paint TITLE X Y WIDTH HEIGHT PROGRAM [ARGS...]
@@ -28,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto GiveUpAfter = std::chrono::seconds(30);
 constexpr int TextPixelsWanted = 50;
 constexpr unsigned long NearBlack = 96;
+constexpr unsigned long NearWhite = 160;
 
 struct Area {
     int x, y, width, height;
@@ -62,19 +63,28 @@ unsigned long Channel(unsigned long pixel, unsigned long mask)
     return ((pixel & mask) >> std::countr_zero(mask)) * 255 / (mask >> std::countr_zero(mask));
 }
 
-int TextPixels(Display* display, Window window, const Area& area)
+bool IsNear(unsigned long pixel, const XImage& image, bool black)
+{
+    for (unsigned long mask : {image.red_mask, image.green_mask, image.blue_mask})
+        if (black ? Channel(pixel, mask) >= NearBlack : Channel(pixel, mask) <= NearWhite) return false;
+    return true;
+}
+
+// Text on a light background: enough near-black pixels among mostly light
+// ones. A window not yet drawn shows black, an empty grid light alone.
+bool ShowsText(Display* display, Window window, const Area& area)
 {
     XImage* image = XGetImage(display, window, area.x, area.y, area.width, area.height, AllPlanes, ZPixmap);
-    if (!image) return 0;
-    int dark = 0;
+    if (!image) return false;
+    int dark = 0, light = 0;
     for (int y = 0; y < area.height; ++y)
         for (int x = 0; x < area.width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
-            dark += Channel(pixel, image->red_mask) < NearBlack && Channel(pixel, image->green_mask) < NearBlack &&
-                    Channel(pixel, image->blue_mask) < NearBlack;
+            dark += IsNear(pixel, *image, true);
+            light += IsNear(pixel, *image, false);
         }
     XDestroyImage(image);
-    return dark;
+    return dark >= TextPixelsWanted && light >= area.width * area.height / 2;
 }
 
 double MillisecondsSince(Clock::time_point start)
@@ -117,7 +127,7 @@ int main(int argc, char** argv)
             return 1;
         }
         if (!window && (window = MappedWindowTitled(display, title))) mappedMs = MillisecondsSince(launch);
-        if (window && TextPixels(display, *window, area) >= TextPixelsWanted) {
+        if (window && ShowsText(display, *window, area)) {
             const double paintedMs = MillisecondsSince(launch);
             std::printf("pid %d\nwindow %lu\nmapped_ms %.1f\npainted_ms %.1f\n", pid, *window, mappedMs, paintedMs);
             return 0;

@@ -147,8 +147,8 @@ void PrintSummary(const Results& results)
     PrintSummaryRows("Reported RTT, loopback (ms)", results[0], rtt, "%.3f");
     PrintSummaryRows("Reported RTT, answering host (ms)", results[1], rtt, "%.3f");
     PrintSummaryRows("Reported RTT, host answering after 50 ms (ms)", results[2], rtt, "%.3f");
-    PrintSummaryRows("Wall time per probe, loopback (ms)", results[0], wall, "%.2f");
-    PrintSummaryRows("Wall time per probe, answering host (ms)", results[1], wall, "%.2f");
+    PrintSummaryRows("Wall time per probe, loopback (ms)", results[0], wall, "%.3f");
+    PrintSummaryRows("Wall time per probe, answering host (ms)", results[1], wall, "%.3f");
     PrintSummaryRows("Overshoot past the 3000 ms time-out, silent host (ms)", results[3], overshoot, "%.2f");
 }
 
