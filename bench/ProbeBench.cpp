@@ -122,9 +122,10 @@ void PrintRatio(double ours, double peer)
 }
 
 // Rows of the benchmark table of bench/run, one per socket kind: our
-// figure, the peers' figures, and ours divided by each peer's.
+// figure, the peers' figures, and ours divided by each peer's. Below a
+// millisecond our whole-millisecond RTT gives no ratio.
 void PrintSummaryRows(const char* measure, const std::array<Summary, Tools>& result, const Figure& figure,
-                      const char* format)
+                      const char* format, bool withRatios = true)
 {
     static const char* kinds[OurKinds] = {"datagram socket", "raw socket"};
     for (std::size_t kind = 0; kind < OurKinds; ++kind) {
@@ -134,7 +135,8 @@ void PrintSummaryRows(const char* measure, const std::array<Summary, Tools>& res
             std::printf(format, figure(result[t]));
             std::printf(" |");
         }
-        for (std::size_t peer = OurKinds; peer < Tools; ++peer) PrintRatio(figure(result[kind]), figure(result[peer]));
+        for (std::size_t peer = OurKinds; peer < Tools; ++peer)
+            PrintRatio(withRatios ? figure(result[kind]) : 0, figure(result[peer]));
         std::printf("\n");
     }
 }
@@ -144,8 +146,8 @@ void PrintSummary(const Results& results)
     const Figure rtt = [](const Summary& s) { return s.reportedMs; };
     const Figure wall = [](const Summary& s) { return s.wallMs; };
     const Figure overshoot = [](const Summary& s) { return s.wallMs - TimeOutMs; };
-    PrintSummaryRows("Reported RTT, loopback (ms)", results[0], rtt, "%.3f");
-    PrintSummaryRows("Reported RTT, answering host (ms)", results[1], rtt, "%.3f");
+    PrintSummaryRows("Reported RTT, loopback (ms)", results[0], rtt, "%.3f", false);
+    PrintSummaryRows("Reported RTT, answering host (ms)", results[1], rtt, "%.3f", false);
     PrintSummaryRows("Reported RTT, host answering after 50 ms (ms)", results[2], rtt, "%.3f");
     PrintSummaryRows("Wall time per probe, loopback (ms)", results[0], wall, "%.3f");
     PrintSummaryRows("Wall time per probe, answering host (ms)", results[1], wall, "%.3f");
