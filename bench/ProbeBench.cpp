@@ -1,8 +1,10 @@
 // Our Ping against iputils ping and fping, on loopback and on the hosts of
-// the private test network. Run it through bench/probe-bench.
+// the private test network. Run it through bench/probe-bench for a table by
+// host; bench/run takes its rows with --summary.
 #include "ICMP/Ticmp.h"
 #include "tests/ICMP/ChildProcess.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -96,10 +98,66 @@ void PrintRow(const Tool& tool, const Host& host, const Summary& s)
         std::printf("%+8.2f / %+7.2f |\n", s.wallMs - TimeOutMs, s.worstWallMs - TimeOutMs);
 }
 
+// Tools: our two socket kinds, then the two peers.
+constexpr std::size_t OurKinds = 2, Peers = 2, Tools = OurKinds + Peers;
+using Results = std::vector<std::array<Summary, Tools>>;  // by host, then by tool
+
+void PrintDetails(const Host* hosts, const Tool* tools, const Results& results)
+{
+    std::printf("| host       | tool           | rep   | RTT (ms) | wall ms  | over 3000 mean/max |\n");
+    std::printf("|------------|----------------|-------|----------|----------|--------------------|\n");
+    for (std::size_t h = 0; h < results.size(); ++h)
+        for (std::size_t t = 0; t < Tools; ++t) PrintRow(tools[t], hosts[h], results[h][t]);
+}
+
+// One figure of a tool's summary on one host.
+using Figure = std::function<double(const Summary&)>;
+
+void PrintRatio(double ours, double peer)
+{
+    if (ours > 0 && peer > 0)
+        std::printf(" %.3g |", ours / peer);
+    else
+        std::printf(" - |");
+}
+
+// Rows of the benchmark table of bench/run, one per socket kind: our
+// figure, the peers' figures, and ours divided by each peer's. Below a
+// millisecond our whole-millisecond RTT gives no ratio.
+void PrintSummaryRows(const char* measure, const std::array<Summary, Tools>& result, const Figure& figure,
+                      const char* format, bool withRatios = true)
+{
+    static const char* kinds[OurKinds] = {"datagram socket", "raw socket"};
+    for (std::size_t kind = 0; kind < OurKinds; ++kind) {
+        std::printf("| %s, %s |", measure, kinds[kind]);
+        for (std::size_t t : {kind, OurKinds, OurKinds + 1}) {
+            std::printf(" ");
+            std::printf(format, figure(result[t]));
+            std::printf(" |");
+        }
+        for (std::size_t peer = OurKinds; peer < Tools; ++peer)
+            PrintRatio(withRatios ? figure(result[kind]) : 0, figure(result[peer]));
+        std::printf("\n");
+    }
+}
+
+void PrintSummary(const Results& results)
+{
+    const Figure rtt = [](const Summary& s) { return s.reportedMs; };
+    const Figure wall = [](const Summary& s) { return s.wallMs; };
+    const Figure overshoot = [](const Summary& s) { return s.wallMs - TimeOutMs; };
+    PrintSummaryRows("Reported RTT, loopback (ms)", results[0], rtt, "%.3f", false);
+    PrintSummaryRows("Reported RTT, answering host (ms)", results[1], rtt, "%.3f", false);
+    PrintSummaryRows("Reported RTT, host answering after 50 ms (ms)", results[2], rtt, "%.3f");
+    PrintSummaryRows("Wall time per probe, loopback (ms)", results[0], wall, "%.3f");
+    PrintSummaryRows("Wall time per probe, answering host (ms)", results[1], wall, "%.3f");
+    PrintSummaryRows("Overshoot past the 3000 ms time-out, silent host (ms)", results[3], overshoot, "%.2f");
+}
+
 }  // namespace
 }  // namespace vigil
 
-int main()
+int main(int argc, char** argv)
 {
     using namespace vigil;
     if (!std::getenv("VIGIL_TESTNET")) {
@@ -114,7 +172,7 @@ int main()
     const std::regex fpingTime("bytes, ([0-9.]+) ms");
     const std::string wait = std::to_string(TimeOutMs / 1000);
     const std::string timeOut = std::to_string(TimeOutMs);
-    const Tool tools[] = {
+    const Tool tools[Tools] = {
         {"Ping datagram", [&](const std::string& h) { return PingWith(datagram, h); }},
         {"Ping raw", [&](const std::string& h) { return PingWith(raw, h); }},
         {"ping -c1", [&](const std::string& h) { return RunTool({"ping", "-n", "-c1", "-W", wait, h}, pingTime); }},
@@ -126,16 +184,18 @@ int main()
         {"50 ms host", "10.0.3.2", 20},
         {"silent", "10.0.2.2", 3},
     };
-    std::printf("| host       | tool           | rep   | RTT (ms) | wall ms  | over 3000 mean/max |\n");
-    std::printf("|------------|----------------|-------|----------|----------|--------------------|\n");
-    double slow[4] = {};
-    for (const Host& host : hosts)
-        for (std::size_t t = 0; t < std::size(tools); ++t) {
-            const Summary summary = Measure(tools[t], host);
-            PrintRow(tools[t], host, summary);
-            if (std::string(host.name) == "50 ms host") slow[t] = summary.reportedMs;
-        }
+    Results results;
+    for (const Host& host : hosts) {
+        auto& row = results.emplace_back();
+        for (std::size_t t = 0; t < Tools; ++t) row[t] = Measure(tools[t], host);
+    }
+    if (argc > 1 && std::string(argv[1]) == "--summary") {
+        PrintSummary(results);
+        return 0;
+    }
+    PrintDetails(hosts, tools, results);
+    const auto slow = [&](std::size_t t) { return results[2][t].reportedMs; };
     std::printf("\nOn the 50 ms host, our RTT minus ping's: datagram %+.3f ms, raw %+.3f ms; "
                 "minus fping's: datagram %+.3f ms, raw %+.3f ms\n",
-                slow[0] - slow[2], slow[1] - slow[2], slow[0] - slow[3], slow[1] - slow[3]);
+                slow(0) - slow(2), slow(1) - slow(2), slow(0) - slow(3), slow(1) - slow(3));
 }
