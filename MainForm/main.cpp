@@ -3,6 +3,7 @@
 #include "ICMP/Ticmp.h"
 #include "MainForm/VigilApplication.h"
 #include "MainForm/VigilWindows.h"
+#include "Pictures/Pictures.h"
 #include "Settings/SettingsValues.h"
 
 #include <cstdlib>
@@ -10,6 +11,8 @@
 int main(int argc, char* argv[])
 {
     vigil::VigilApplication app(argc, argv);
+    app.setWindowIcon(vigil::ProgramIcon());
+    app.setDesktopFileName("app.vigil.Vigil");
     vigil::SetFatalErrorReporter(vigil::ShowIcmpErrorBox);
 
     vigil::Ticmp icmp1;
