@@ -30,11 +30,11 @@ TSettingsFrm::TSettingsFrm(SettingsValues& values, TMainFrm& mainFrm, EchoProbe&
     font.setPixelSize(11);
     setFont(font);
 
-    alarmTreshold_ = AddNumberRow("Alarm treshold:", "The [ms]value by which the alarm is triggered", "[ms]", 33, 13,
+    alarmTreshold_ = AddNumberRow("Alarm treshold:", "The [ms]value by which the alarm is triggered", "[ms]", 13,
                                   AlarmTresholdRange, &SettingsValues::SetAlarmTreshold);
-    tries_ = AddNumberRow("Alarm after:", "Try a few times before the alarm is triggered", "tries", 52, 46,
+    tries_ = AddNumberRow("Alarm after:", "Try a few times before the alarm is triggered", "tries", 46,
                           TriesRange, &SettingsValues::SetTries);
-    pingInterval_ = AddNumberRow("Pinginterval:", "The time between each ping", "[ms]", 46, 78,
+    pingInterval_ = AddNumberRow("Pinginterval:", "The time between each ping", "[ms]", 78,
                                  PingIntervalRange, &SettingsValues::SetPingInterval);
     stayOnTop_ = AddCheckBox("StayonTop", "Keep the applicationwindow on top of the others", 39, 111, 79,
                              &SettingsValues::SetStayOnTop);
@@ -57,11 +57,13 @@ TSettingsFrm::TSettingsFrm(SettingsValues& values, TMainFrm& mainFrm, EchoProbe&
     SettingsChanged();
 }
 
-NumberBox* TSettingsFrm::AddNumberRow(const char* label, const char* hint, const char* unit, int labelLeft, int top,
+NumberBox* TSettingsFrm::AddNumberRow(const char* label, const char* hint, const char* unit, int top,
                                       NumberRange range, void (SettingsValues::*set)(std::string))
 {
     auto* caption = new QLabel(label, this);
-    caption->setGeometry(labelLeft, top + 3, 111 - labelLeft - 4, 13);
+    // Right-aligned against the box, so that a wider font than the layout's own still fits.
+    caption->setGeometry(2, top + 3, 111 - 4 - 2, 15);
+    caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     caption->setToolTip(hint);
     auto* unitLabel = new QLabel(unit, this);
     unitLabel->setGeometry(169, top + 3, 30, 13);

@@ -47,7 +47,7 @@ private:
     QCheckBox* autoSort_;
     QCheckBox* alwaysResolve_;
 
-    NumberBox* AddNumberRow(const char* label, const char* hint, const char* unit, int labelLeft, int top,
+    NumberBox* AddNumberRow(const char* label, const char* hint, const char* unit, int top,
                             NumberRange range, void (SettingsValues::*set)(std::string));
     QCheckBox* AddCheckBox(const char* caption, const char* hint, int left, int top, int width,
                            void (SettingsValues::*set)(bool));
