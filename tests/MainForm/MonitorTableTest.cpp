@@ -7,11 +7,21 @@ namespace {
 
 using T = MonitorTable;
 
+// A text that names its cell, such as "c3r42".
+std::string CellName(int col, int row)
+{
+    std::string name = "c";
+    name += std::to_string(col);
+    name += 'r';
+    name += std::to_string(row);
+    return name;
+}
+
 void FillEverything(MonitorTable& table)
 {
     for (int row = 0; row < T::RowCount; ++row) {
         for (int col = 0; col < T::ColCount; ++col)
-            table.SetText(col, row, "c" + std::to_string(col) + "r" + std::to_string(row));
+            table.SetText(col, row, CellName(col, row));
         table.SetTag(T::AddressCol, row, T::Red);
     }
 }
@@ -46,7 +56,7 @@ TEST(MonitorTable, ResetForgetsResultsAndKeepsHostsAndCaptions)
         EXPECT_EQ(table.Text(T::TriesCol, row), "0");
         EXPECT_EQ(table.Tag(T::AddressCol, row), T::Black);
         for (int col = T::AddressCol; col <= T::CommentCol; ++col)
-            EXPECT_EQ(table.Text(col, row), "c" + std::to_string(col) + "r" + std::to_string(row));
+            EXPECT_EQ(table.Text(col, row), CellName(col, row));
     }
     EXPECT_EQ(table.Text(T::TimeCol, 0), "c0r0");
     EXPECT_EQ(table.Tag(T::AddressCol, 0), T::Red);
