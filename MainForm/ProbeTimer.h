@@ -17,7 +17,6 @@ public:
     void SetOn(bool on);
     bool IsOn() const { return on_; }
     int Interval() const { return interval_; }
-    bool IsTicking() const { return timer_.isActive(); }
 
 signals:
     void timeout();
