@@ -83,7 +83,7 @@ void HistoryLog::Replace(std::string text)
     if (listener_) listener_->TextReplaced();
 }
 
-void HistoryLog::FormShow()
+void HistoryLog::TrimToShownLines()
 {
     // Cut only when the 501st line holds something; the newest 500 stay.
     const auto lines = Lines();
@@ -92,7 +92,7 @@ void HistoryLog::FormShow()
     Replace(text_.substr(AfterLineEnds(text_, count - ShownLineLimit)));
 }
 
-void HistoryLog::Button2Click(const std::function<bool(const std::string& question)>& confirm)
+void HistoryLog::AskAndClear(const std::function<bool(const std::string& question)>& confirm)
 {
     if (confirm("Clear History?")) Clear();
 }

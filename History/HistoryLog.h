@@ -47,9 +47,9 @@ public:
 
     // The window went from hidden to shown: a log of more than 500 lines
     // keeps its newest 500.
-    void FormShow();
+    void TrimToShownLines();
     // Empties the log when confirm answers yes to the question.
-    void Button2Click(const std::function<bool(const std::string& question)>& confirm);
+    void AskAndClear(const std::function<bool(const std::string& question)>& confirm);
 
     // A missing file changes nothing. Throws Error "Cannot open file <path>".
     void LoadHistory(const std::string& path = HistoryFileName);

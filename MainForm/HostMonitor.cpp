@@ -8,7 +8,6 @@
 #include "MainForm/TableOrder.h"
 #include "Settings/SettingsValues.h"
 
-#include <utility>
 
 namespace vigil {
 
@@ -19,13 +18,13 @@ HostMonitor::HostMonitor(MonitorView& view, EchoProbe& probe, SettingsValues& se
 {
 }
 
-void HostMonitor::FormCreate()
+void HostMonitor::Initialise()
 {
     table_.WriteCaptions();
     view_.SetPingTimer(false);
 }
 
-void HostMonitor::FormShow()
+void HostMonitor::LoadAtStartUp()
 {
     if (startupLoaded_) return;
     startupLoaded_ = true;
@@ -37,7 +36,13 @@ void HostMonitor::FormShow()
     view_.SetHistoryRed();
 }
 
-void HostMonitor::SpeedButton1Click(bool down)
+void HostMonitor::PressStartStop(bool down)
+{
+    view_.SetAlarmTimer(false);
+    RunCommand([this, down] { StartStop(down); });
+}
+
+void HostMonitor::StartStop(bool down)
 {
     view_.SetAlarmTimer(false);
     if (down)
@@ -72,7 +77,7 @@ void HostMonitor::Stop()
     view_.SetRunningOptions(false);
 }
 
-void HostMonitor::SpeedButton6Click()
+void HostMonitor::Clear()
 {
     if (!view_.Ask("Clear all addresses?")) return;
     // A tick may have begun while the question was open: clear after it.
@@ -82,7 +87,7 @@ void HostMonitor::SpeedButton6Click()
     });
 }
 
-void HostMonitor::SpeedButton5Click()
+void HostMonitor::Exit()
 {
     SaveStringGrid(table_);
     AddHistoryEvent(" Vigil stopped");
@@ -90,7 +95,7 @@ void HostMonitor::SpeedButton5Click()
     view_.EndProgram();
 }
 
-void HostMonitor::EditTimerTimer()
+void HostMonitor::BlankRowWithoutAddress()
 {
     const int row = table_.Row;
     if (row < T::FirstDataRow || row > T::LastDataRow || table_.HasAddress(row)) return;
@@ -99,12 +104,12 @@ void HostMonitor::EditTimerTimer()
     if (table_.Tag(T::AddressCol, row) != T::Black) table_.SetTag(T::AddressCol, row, T::Black);
 }
 
-void HostMonitor::AlarmTimerTimer()
+void HostMonitor::RingAlarm()
 {
     view_.Beep();
 }
 
-void HostMonitor::FindDialogFind(const std::string& text)
+void HostMonitor::FindHost(const std::string& text)
 {
     if (auto row = FindHostRow(table_, text)) {
         table_.Row = *row;
@@ -112,19 +117,6 @@ void HostMonitor::FindDialogFind(const std::string& text)
     } else {
         view_.ShowFindMessage("Could not find \"" + text + "\"");
     }
-}
-
-void HostMonitor::RunCommand(std::function<void()> command)
-{
-    if (tickInFlight_)
-        deferred_.push_back(std::move(command));
-    else
-        command();
-}
-
-std::vector<std::function<void()>> HostMonitor::TakeDeferredCommands()
-{
-    return std::exchange(deferred_, {});
 }
 
 void HostMonitor::AddHistoryEvent(const char* event)

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "ICMP/EchoProbe.h"
+#include "MainForm/CommandQueue.h"
 #include "MainForm/MonitorTable.h"
 
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
+#include <utility>
 
 namespace vigil {
 
@@ -22,8 +23,9 @@ struct PendingProbe {
 
 // The host monitor's behaviour behind its window: the monitor table, the
 // probe cycle, the commands and the start-up. The window forwards its
-// handlers here; the probe of a tick may run on another thread between
-// BeginTick and FinishTick.
+// handlers here. Everything runs on one thread but the probe, which may run
+// on another between BeginTick and FinishTick; the user's commands wait for
+// it in Commands().
 class HostMonitor {
 public:
     HostMonitor(MonitorView& view, EchoProbe& probe, SettingsValues& settings, HistoryLog& history);
@@ -31,28 +33,33 @@ public:
     MonitorTable& Table() { return table_; }
     const MonitorTable& Table() const { return table_; }
 
-    void FormCreate();
+    // Writes the captions; monitoring is stopped.
+    void Initialise();
     // The start-up loads; they run at the first showing only.
-    void FormShow();
-    void SpeedButton1Click(bool down);
-    void SpeedButton6Click();
-    void SpeedButton5Click();
-    void EditTimerTimer();
-    void AlarmTimerTimer();
-    void FindDialogFind(const std::string& text);
+    void LoadAtStartUp();
+    // A press of the start/stop button: silences the alarm at once, then
+    // starts or stops once no tick is in flight.
+    void PressStartStop(bool down);
+    void StartStop(bool down);
+    void Clear();
+    void Exit();
+    void BlankRowWithoutAddress();
+    void RingAlarm();
+    void FindHost(const std::string& text);
 
     // One whole tick, the probe on this thread.
-    void PingTimerTimer();
-    // The tick's steps up to the probe; nothing while a tick is in flight.
+    void RunTick();
+    // The tick's steps up to the probe; nothing while a tick is in flight
+    // or commands it held back still wait.
     std::optional<PendingProbe> BeginTick();
-    // The tick's steps after the probe, written to the row the tick began with.
+    // The tick's steps after the probe, written to the row the tick began
+    // with; releases the commands held back meanwhile.
     void FinishTick(const PendingProbe& pending, const EchoOutcome& outcome);
-    bool TickInFlight() const { return tickInFlight_; }
+    bool TickInFlight() const { return commands_.TickInFlight(); }
 
-    // Runs a user's command now, or, while a tick is in flight, once it has
-    // finished; the window takes them back in order after FinishTick.
-    void RunCommand(std::function<void()> command);
-    std::vector<std::function<void()>> TakeDeferredCommands();
+    // The user's commands go through here (see CommandQueue).
+    void RunCommand(std::function<void()> command) { commands_.Run(std::move(command)); }
+    CommandQueue& Commands() { return commands_; }
 
     // The date-and-time text; tests give a fixed one.
     std::function<std::string()> Now;
@@ -64,8 +71,7 @@ private:
     HistoryLog& history_;
     MonitorTable table_;
     bool startupLoaded_ = false;
-    bool tickInFlight_ = false;
-    std::vector<std::function<void()>> deferred_;
+    CommandQueue commands_;
 
     void Start();
     void Stop();

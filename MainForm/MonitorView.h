@@ -24,8 +24,6 @@ public:
     virtual void SetAlarmTimer(bool on) = 0;
     virtual void SetEditTimer(bool on) = 0;
 
-    // Lets pending painting and timers run once; never the user's input.
-    virtual void ProcessPendingEvents() = 0;
     virtual void SetHintDuration(int milliseconds) = 0;
 
     // Shows the history window without taking the focus, painted at once.

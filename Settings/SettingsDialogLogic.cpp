@@ -8,7 +8,7 @@ SettingsDialogLogic::SettingsDialogLogic(SettingsValues& values, IntervalTimer& 
 {
 }
 
-void SettingsDialogLogic::Show()
+void SettingsDialogLogic::Reload()
 {
     values_.LoadSettings(path_);
 }
@@ -24,7 +24,7 @@ void SettingsDialogLogic::Apply()
     values_.ApplySettings(pingTimer_, probe_);
 }
 
-void SettingsDialogLogic::Default()
+void SettingsDialogLogic::RestoreDefaults()
 {
     values_.SetAlarmTreshold(std::string(SettingsValues::InitialAlarmTreshold));
     values_.SetStayOnTop(false);

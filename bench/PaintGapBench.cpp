@@ -7,9 +7,9 @@
 // test network, on a display or with QT_QPA_PLATFORM=offscreen.
 #include "History/HistoryLog.h"
 #include "ICMP/Ticmp.h"
-#include "MainForm/MonitorGrid.h"
-#include "MainForm/TMainFrm.h"
-#include "MainForm/VigilApplication.h"
+#include "MainForm/Window/MonitorGrid.h"
+#include "MainForm/Window/TMainFrm.h"
+#include "MainForm/Window/VigilApplication.h"
 #include "Settings/SettingsValues.h"
 
 #include <QDir>

@@ -78,7 +78,6 @@ public:
     void SetPingTimer(bool) override {}
     void SetAlarmTimer(bool) override {}
     void SetEditTimer(bool) override {}
-    void ProcessPendingEvents() override {}
     void SetHintDuration(int) override {}
     void ShowHistory() override {}
     void SetHistoryRed() override {}
@@ -231,13 +230,13 @@ int Soak(const Options& options)
         Ticmp icmp(options.sockets);
         ProbeThread thread(icmp);
         HostMonitor monitor(view, icmp, settings, history);
-        monitor.FormCreate();
+        monitor.Initialise();
         settings.SetAlarmTreshold("100");
         settings.ApplySettings(view, icmp);
         const std::vector<const SoakHost*> rows = TableRows();
         for (std::size_t i = 0; i < rows.size(); ++i)
             monitor.Table().SetText(T::AddressCol, static_cast<int>(i) + 1, rows[i]->address);
-        monitor.SpeedButton1Click(true);
+        monitor.StartStop(true);
         descriptorsRunning = OpenDescriptors();
         residentAfterWarmUp = ResidentKilobytes();
         for (long probe = 1; probe <= options.probes; ++probe) {

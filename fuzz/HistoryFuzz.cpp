@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     log.SetText(text);
     if (log.Text() != text) __builtin_trap();
     log.AddLine("10.0.0.1");
-    log.FormShow();
+    log.TrimToShownLines();
     if (log.Text().find("10.0.0.1") == std::string::npos) __builtin_trap();
     return 0;
 }

@@ -184,7 +184,7 @@ TEST_P(ShowingTheWindow, KeepsTheNewest500Lines)
 {
     HistoryLog log;
     log.SetText(GetParam().before);
-    log.FormShow();
+    log.TrimToShownLines();
     EXPECT_EQ(log.Text(), GetParam().after);
 }
 
@@ -205,7 +205,7 @@ TEST(ShowingTheWindow, AnAlarmThatOpensTheWindowOnALongLogStaysInIt)
     log.SetText(NumberedLines(1, 500));
     log.SetListener(&view);
     log.AddLine("10:00:00 No response from 10.0.0.1");
-    log.FormShow();
+    log.TrimToShownLines();
     EXPECT_EQ(log.LineCount(), 500u);
     EXPECT_EQ(log.Lines().front(), "line 2");
     EXPECT_EQ(log.Lines().back(), "10:00:00 No response from 10.0.0.1");
@@ -218,7 +218,7 @@ TEST(ClearButton, AsksAndEmptiesOnlyOnYes)
         HistoryLog log;
         log.AddLine("entry");
         std::string asked;
-        log.Button2Click([&](const std::string& question) { asked = question; return yes; });
+        log.AskAndClear([&](const std::string& question) { asked = question; return yes; });
         EXPECT_EQ(asked, "Clear History?");
         EXPECT_EQ(log.Text(), yes ? "" : "entry\r\n");
     }

@@ -31,7 +31,7 @@ protected:
     {
         std::filesystem::current_path(dir.path());
         monitor.Now = [] { return std::string(Stamp); };
-        monitor.FormCreate();
+        monitor.Initialise();
     }
     void TearDown() override { std::filesystem::current_path(previousDir); }
 
@@ -40,10 +40,15 @@ protected:
         for (std::size_t i = 0; i < addresses.size(); ++i)
             table.SetText(MonitorTable::AddressCol, firstRow + static_cast<int>(i), addresses[i]);
     }
-    void Start() { monitor.SpeedButton1Click(true); }
+    void Start() { monitor.StartStop(true); }
     void Ticks(int n)
     {
-        for (int i = 0; i < n; ++i) monitor.PingTimerTimer();
+        for (int i = 0; i < n; ++i) monitor.RunTick();
+    }
+    // What the window does once a tick has released the commands it held back.
+    void RunReleasedCommands()
+    {
+        for (auto n = monitor.Commands().ReleasedCount(); n > 0; --n) monitor.Commands().RunNextReleased();
     }
     const std::string& Cell(int col, int row) { return table.Text(col, row); }
 };

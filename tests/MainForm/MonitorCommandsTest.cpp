@@ -55,7 +55,7 @@ TEST_F(MonitorCommands, StopKeepsTableAndCursor)
     Hosts({"a", "b"});
     Start();
     Ticks(1);
-    monitor.SpeedButton1Click(false);
+    monitor.StartStop(false);
     EXPECT_FALSE(view.pingTimer);
     EXPECT_TRUE(view.editTimer);
     EXPECT_FALSE(view.running);
@@ -75,7 +75,7 @@ TEST_P(ClearCommand, AsksAndClearsOnlyOnYes)
 {
     Hosts({"a"});
     view.answer = GetParam().yes;
-    monitor.SpeedButton6Click();
+    monitor.Clear();
     EXPECT_EQ(view.questions, std::vector<std::string>{"Clear all addresses?"});
     EXPECT_EQ(Cell(T::AddressCol, 1).empty(), GetParam().cleared);
     EXPECT_EQ(history.Text(), GetParam().cleared ? std::string(Stamp) + " Vigil cleared\r\n" : "");
@@ -88,10 +88,10 @@ TEST_F(MonitorCommands, ClearDuringATickWaitsForIt)
     Hosts({"a"});
     Start();
     auto pending = monitor.BeginTick();
-    monitor.SpeedButton6Click();
+    monitor.Clear();
     EXPECT_EQ(Cell(T::AddressCol, 1), "a");
     monitor.FinishTick(*pending, test::ScriptedProbe::Reply(3, "a"));
-    for (auto& command : monitor.TakeDeferredCommands()) command();
+    RunReleasedCommands();
     EXPECT_EQ(Cell(T::AddressCol, 1), "");
     EXPECT_EQ(Cell(T::TimeCol, 1), "");
 }
@@ -99,7 +99,7 @@ TEST_F(MonitorCommands, ClearDuringATickWaitsForIt)
 TEST_F(MonitorCommands, ExitSavesTableAndHistoryThenEnds)
 {
     Hosts({"10.0.0.1"});
-    monitor.SpeedButton5Click();
+    monitor.Exit();
     EXPECT_TRUE(view.ended);
     MonitorTable loaded;
     LoadStringGrid(loaded);
@@ -111,7 +111,7 @@ TEST_F(MonitorCommands, ExitWithAFailingSaveStaysOpen)
 {
     std::filesystem::create_directory("Vigil.lst");  // a directory where the list goes
     WriteFile("Vigil.his", "old history\r\n");
-    EXPECT_THROW(monitor.SpeedButton5Click(), IoError);
+    EXPECT_THROW(monitor.Exit(), IoError);
     EXPECT_FALSE(view.ended);
     EXPECT_EQ(ReadFile("Vigil.his"), "old history\r\n");
     EXPECT_EQ(history.Text(), "") << "the stop line comes only after the list is saved";
@@ -125,7 +125,7 @@ TEST_F(MonitorCommands, BlankingEmptiesTheCurrentRowWithoutAddressButItsTries)
     table.SetTag(T::AddressCol, 4, T::Red);
     table.SetText(T::LocationCol, 5, "other row");
     table.Row = 4;
-    monitor.EditTimerTimer();
+    monitor.BlankRowWithoutAddress();
     EXPECT_EQ(Cell(T::LocationCol, 4), "");
     EXPECT_EQ(Cell(T::TimeCol, 4), "");
     EXPECT_EQ(Cell(T::TriesCol, 4), "3");
@@ -134,7 +134,7 @@ TEST_F(MonitorCommands, BlankingEmptiesTheCurrentRowWithoutAddressButItsTries)
 
     table.SetText(T::AddressCol, 4, "host");
     table.SetText(T::LocationCol, 4, "kept");
-    monitor.EditTimerTimer();
+    monitor.BlankRowWithoutAddress();
     EXPECT_EQ(Cell(T::LocationCol, 4), "kept");
 }
 
@@ -142,10 +142,10 @@ TEST_F(MonitorCommands, FindSelectsTheRowOrSaysSo)
 {
     Hosts({"server1", "Server2"});
     table.Col = 5;
-    monitor.FindDialogFind("Server");
+    monitor.FindHost("Server");
     EXPECT_EQ(table.Row, 2);
     EXPECT_EQ(table.Col, 5);
-    monitor.FindDialogFind("SERVER");
+    monitor.FindHost("SERVER");
     EXPECT_EQ(table.Row, 2);
     EXPECT_EQ(view.findMessages, std::vector<std::string>{"Could not find \"SERVER\""});
 }
@@ -156,7 +156,7 @@ TEST_F(MonitorCommands, StartupLoadsInOrderOnce)
     saved.SetText(T::AddressCol, 1, "from file");
     SaveStringGrid(saved);
     WriteFile("Vigil.his", "line one\n");
-    monitor.FormShow();
+    monitor.LoadAtStartUp();
     EXPECT_EQ(view.calls, (std::vector<std::string>{"hint 50000", "interval 1000", "history red"}));
     EXPECT_EQ(probe.timeOut, 3000);
     EXPECT_TRUE(probe.alwaysResolve);
@@ -165,7 +165,7 @@ TEST_F(MonitorCommands, StartupLoadsInOrderOnce)
     EXPECT_EQ(history.Text(), "line one\r\n");
 
     table.SetText(T::AddressCol, 1, "typed since");
-    monitor.FormShow();
+    monitor.LoadAtStartUp();
     EXPECT_EQ(Cell(T::AddressCol, 1), "typed since") << "a rebuilt window loads nothing again";
 }
 
@@ -180,7 +180,7 @@ TEST_F(MonitorCommands, StartupEndsAtTheFirstFailingLoad)
     MonitorTable saved;
     saved.SetText(T::AddressCol, 1, "never loaded");
     SaveStringGrid(saved);
-    EXPECT_THROW(monitor.FormShow(), Error);
+    EXPECT_THROW(monitor.LoadAtStartUp(), Error);
     EXPECT_EQ(view.interval, 1000) << "the interval before the bad threshold is in force";
     EXPECT_EQ(Cell(T::AddressCol, 1), "");
     EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "history red"), 0);

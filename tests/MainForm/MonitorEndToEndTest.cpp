@@ -37,17 +37,17 @@ TEST_P(MonitorEndToEnd, ProbesRecordsAlarmsAndSaves)
     VIGIL_REQUIRE_TEST_NETWORK();
     Ticmp icmp(GetParam());
     HostMonitor monitor(view, icmp, settings, history);
-    monitor.FormCreate();
+    monitor.Initialise();
     settings.SetTries("2");
     settings.SetAlarmTreshold("300");
-    monitor.FormShow();
+    monitor.LoadAtStartUp();
     EXPECT_EQ(icmp.TimeOut(), 300);
 
     const char* hosts[] = {test::host::Answer, test::host::Nameless, test::host::Silent, "nosuch.vigil.test",
                            test::host::Loopback};
     for (int row = 1; row <= 5; ++row)
         monitor.Table().SetText(T::AddressCol, row, hosts[row - 1]);
-    monitor.SpeedButton1Click(true);
+    monitor.StartStop(true);
     for (int tick = 0; tick < 30; ++tick) {
         // The probe waits on a thread of its own, as in the window.
         auto pending = monitor.BeginTick();
@@ -74,7 +74,7 @@ TEST_P(MonitorEndToEnd, ProbesRecordsAlarmsAndSaves)
     EXPECT_TRUE(lines[2].ends_with(" Unable to resolve hostname nosuch.vigil.test"));
     EXPECT_TRUE(view.alarmTimer);
 
-    monitor.SpeedButton5Click();
+    monitor.Exit();
     EXPECT_TRUE(view.ended);
     MonitorTable saved;
     LoadStringGrid(saved);

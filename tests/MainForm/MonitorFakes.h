@@ -31,12 +31,6 @@ public:
     void SetPingTimer(bool on) override { pingTimer = on; }
     void SetAlarmTimer(bool on) override { alarmTimer = on; calls.push_back(on ? "alarm on" : "alarm off"); }
     void SetEditTimer(bool on) override { editTimer = on; }
-    std::function<void()> onEvents;  // what runs while pending events are handled
-    void ProcessPendingEvents() override
-    {
-        calls.push_back("events");
-        if (onEvents) onEvents();
-    }
     void SetHintDuration(int ms) override { calls.push_back("hint " + std::to_string(ms)); }
     void ShowHistory() override { ++historyShown; calls.push_back("show history"); }
     void SetHistoryRed() override { calls.push_back("history red"); }

@@ -164,15 +164,11 @@ TEST_F(ProbeCycle, OnlyOneTickInFlightAndItWritesToItsOwnRow)
     Hosts({"a", "b"});
     probe.script["a"] = {ScriptedProbe::Reply(5, "a")};
     Start();
-    int nested = 0;
-    view.onEvents = [&] { nested += monitor.BeginTick().has_value() ? 1 : 0; };
     auto pending = monitor.BeginTick();
-    view.onEvents = nullptr;
     ASSERT_TRUE(pending);
-    EXPECT_EQ(nested, 0) << "a timer tick inside the first one's pending events is skipped";
     EXPECT_EQ(pending->host, "a");
     EXPECT_FALSE(monitor.BeginTick()) << "a second tick while one waits is skipped";
-    monitor.PingTimerTimer();
+    monitor.RunTick();
     EXPECT_EQ(probe.probed.size(), 0u);
 
     // The table changes under the waiting probe.
@@ -194,7 +190,8 @@ TEST_F(ProbeCycle, CommandsWaitForTheTickInFlightInTheirOrder)
     monitor.RunCommand([&] { order.push_back("second"); });
     EXPECT_TRUE(order.empty());
     monitor.FinishTick(*pending, ScriptedProbe::Silent("a"));
-    for (auto& command : monitor.TakeDeferredCommands()) command();
+    EXPECT_FALSE(monitor.BeginTick()) << "no tick begins before the released commands have run";
+    RunReleasedCommands();
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
     monitor.RunCommand([&] { order.push_back("now"); });
     EXPECT_EQ(order.back(), "now");

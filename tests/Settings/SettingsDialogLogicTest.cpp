@@ -37,7 +37,7 @@ TEST_F(SettingsDialog, OkAppliesThenStoresAndShowingBringsTheStoredValuesBack)
     values.SetAutoSort(true);
     dialog.Apply();
     EXPECT_EQ(timer.intervals, (std::vector<int>{500, 900}));
-    dialog.Show();
+    dialog.Reload();
     EXPECT_EQ(values.PingInterval(), "500");
     EXPECT_FALSE(values.AutoSort());
 }
@@ -45,7 +45,7 @@ TEST_F(SettingsDialog, OkAppliesThenStoresAndShowingBringsTheStoredValuesBack)
 TEST_F(SettingsDialog, ShowingWithoutAFileKeepsTheValuesLeftInIt)
 {
     values.SetTries("8");
-    dialog.Show();
+    dialog.Reload();
     EXPECT_EQ(values.Tries(), "8");
 }
 
@@ -59,7 +59,7 @@ TEST_F(SettingsDialog, DefaultResetsAllButAudibleAlarmAndLeavesTheWindowOnTopAtO
     values.SetAudibleAlarm(false);
     values.SetStayOnTop(true);
 
-    dialog.Default();
+    dialog.RestoreDefaults();
 
     EXPECT_EQ(watched.styles, (std::vector<bool>{true, false}));
     EXPECT_EQ(test::ValuesLine(values), "3000 5 1000 -StayOnTop -AudibleAlarm -AutoSort +AlwaysResolve");

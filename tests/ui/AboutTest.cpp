@@ -1,5 +1,5 @@
 #include "About/HelpText.h"
-#include "About/TAboutFrm.h"
+#include "About/Window/TAboutFrm.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -66,10 +66,10 @@ private slots:
         QCOMPARE(about.Hint(), QString::fromLatin1(vigil::HelpText()));
 
         const QString shown = HelpLines().join(QLatin1Char('\n')) + QLatin1Char('\n');
-        for (const char* name : {"Label3", "Button1", "Panel1"})
+        for (const char* name : {"title", "okButton", "frame"})
             QCOMPARE(HintOver(about.findChild<QWidget*>(QLatin1String(name))), shown);
         QCOMPARE(HintOver(&about), shown);
-        QCOMPARE(HintOver(about.findChild<QLabel*>(QStringLiteral("Image1"))), PictureHint);
+        QCOMPARE(HintOver(about.findChild<QLabel*>(QStringLiteral("picture"))), PictureHint);
     }
 
     void okClosesAndAReopenedBoxShowsTheSameHint()
@@ -78,7 +78,7 @@ private slots:
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         const QString first = about.toolTip();
-        QTest::mouseClick(about.findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        QTest::mouseClick(about.findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
         QVERIFY(!about.isVisible());
         about.show();
         QCOMPARE(about.toolTip(), first);
@@ -89,13 +89,13 @@ private slots:
     {
         TAboutFrm about;
         QCOMPARE(about.toolTipDuration(), 50000);
-        QCOMPARE(about.findChild<QLabel*>(QStringLiteral("Image1"))->toolTipDuration(), 50000);
+        QCOMPARE(about.findChild<QLabel*>(QStringLiteral("picture"))->toolTipDuration(), 50000);
     }
 
     void pictureIsStretchedIntoItsBox()
     {
         TAboutFrm about;
-        const auto* image = about.findChild<QLabel*>(QStringLiteral("Image1"));
+        const auto* image = about.findChild<QLabel*>(QStringLiteral("picture"));
         QCOMPARE(image->pixmap().size(), QSize(149, 115));
         QCOMPARE(image->size(), QSize(78, 59));
         QVERIFY(image->hasScaledContents());

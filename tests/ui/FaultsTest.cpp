@@ -2,8 +2,8 @@
 #include "VigilHarness.h"
 
 #include "Common/SafeSave.h"
-#include "MainForm/ProbeTimer.h"
-#include "Settings/NumberBox.h"
+#include "MainForm/Window/ProbeTimer.h"
+#include "Settings/Window/NumberBox.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "MainForm/TFindDlg.h"
+#include "MainForm/Window/TFindDlg.h"
 
 #include "MessageBoxAnswer.h"
 

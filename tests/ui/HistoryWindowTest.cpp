@@ -1,7 +1,7 @@
 #include "MessageBoxAnswer.h"
 #include "VigilHarness.h"
 
-#include "MainForm/MonitorGrid.h"
+#include "MainForm/Window/MonitorGrid.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>

@@ -2,9 +2,9 @@
 #include "VigilHarness.h"
 
 #include "MainForm/HostListFile.h"
-#include "MainForm/MonitorGrid.h"
-#include "MainForm/ProbeTimer.h"
-#include "MainForm/TFindDlg.h"
+#include "MainForm/Window/MonitorGrid.h"
+#include "MainForm/Window/ProbeTimer.h"
+#include "MainForm/Window/TFindDlg.h"
 
 #include <QLineEdit>
 #include <QTest>

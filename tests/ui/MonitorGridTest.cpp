@@ -1,6 +1,6 @@
-#include "MainForm/GridDelegate.h"
-#include "MainForm/MonitorGrid.h"
-#include "MainForm/MonitorTableModel.h"
+#include "MainForm/Window/GridDelegate.h"
+#include "MainForm/Window/MonitorGrid.h"
+#include "MainForm/Window/MonitorTableModel.h"
 
 #include <QApplication>
 #include <QHelpEvent>

@@ -2,9 +2,9 @@
 #include "VigilHarness.h"
 
 #include "MainForm/HostListFile.h"
-#include "MainForm/MonitorGrid.h"
-#include "MainForm/ProbeTimer.h"
-#include "Settings/NumberBox.h"
+#include "MainForm/Window/MonitorGrid.h"
+#include "MainForm/Window/ProbeTimer.h"
+#include "Settings/Window/NumberBox.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "MessageBoxAnswer.h"
 #include "VigilHarness.h"
 
-#include "MainForm/ProbeTimer.h"
-#include "Settings/NumberBox.h"
+#include "MainForm/Window/ProbeTimer.h"
+#include "Settings/Window/NumberBox.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

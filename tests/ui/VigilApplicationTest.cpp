@@ -1,4 +1,4 @@
-#include "MainForm/VigilApplication.h"
+#include "MainForm/Window/VigilApplication.h"
 
 #include "Common/Errors.h"
 #include "MessageBoxAnswer.h"

@@ -1,7 +1,7 @@
 #include "VigilHarness.h"
 
 #include "MainForm/HostListFile.h"
-#include "MainForm/MonitorGrid.h"
+#include "MainForm/Window/MonitorGrid.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -4,8 +4,8 @@
 #include "TestSupport.h"
 
 #include "History/HistoryLog.h"
-#include "MainForm/VigilApplication.h"
-#include "MainForm/VigilWindows.h"
+#include "MainForm/Window/VigilApplication.h"
+#include "MainForm/Window/VigilWindows.h"
 #include "Settings/SettingsValues.h"
 
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "MainForm/VigilWindows.h"
+#include "MainForm/Window/VigilWindows.h"
 
 namespace vigil {
 

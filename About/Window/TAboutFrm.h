@@ -27,10 +27,10 @@ private:
     void FormShow();
     void Button1Click();
 
-    QFrame* Panel1;
-    QLabel* Label3;
-    QLabel* Image1;
-    QPushButton* Button1;
+    QFrame* frame_;
+    QLabel* title_;
+    QLabel* picture_;
+    QPushButton* okButton_;
     QString hint_;
 };
 

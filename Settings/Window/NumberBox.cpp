@@ -1,4 +1,4 @@
-#include "Settings/NumberBox.h"
+#include "Settings/Window/NumberBox.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

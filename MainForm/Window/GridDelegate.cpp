@@ -1,6 +1,6 @@
-#include "MainForm/GridDelegate.h"
+#include "MainForm/Window/GridDelegate.h"
 
-#include "MainForm/MonitorTableModel.h"
+#include "MainForm/Window/MonitorTableModel.h"
 
 #include <QLineEdit>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "About/TAboutFrm.h"
-#include "History/THistoryFrm.h"
-#include "MainForm/TMainFrm.h"
-#include "Settings/TSettingsFrm.h"
+#include "About/Window/TAboutFrm.h"
+#include "History/Window/THistoryFrm.h"
+#include "MainForm/Window/TMainFrm.h"
+#include "Settings/Window/TSettingsFrm.h"
 
 namespace vigil {
 

@@ -1,7 +1,7 @@
-#include "MainForm/MonitorGrid.h"
+#include "MainForm/Window/MonitorGrid.h"
 
-#include "MainForm/GridDelegate.h"
-#include "MainForm/MonitorTableModel.h"
+#include "MainForm/Window/GridDelegate.h"
+#include "MainForm/Window/MonitorTableModel.h"
 
 #include <QEvent>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #include "History/HistoryLog.h"
 #include "ICMP/FatalError.h"
 #include "ICMP/Ticmp.h"
-#include "MainForm/VigilApplication.h"
-#include "MainForm/VigilWindows.h"
+#include "MainForm/Window/VigilApplication.h"
+#include "MainForm/Window/VigilWindows.h"
 #include "Pictures/Pictures.h"
 #include "Settings/SettingsValues.h"
 

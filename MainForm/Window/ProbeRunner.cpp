@@ -1,4 +1,4 @@
-#include "MainForm/ProbeRunner.h"
+#include "MainForm/Window/ProbeRunner.h"
 
 #include <QMetaObject>
 

@@ -1,4 +1,4 @@
-#include "MainForm/Bell.h"
+#include "MainForm/Window/Bell.h"
 
 #include <QApplication>
 #include <canberra.h>

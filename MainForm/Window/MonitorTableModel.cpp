@@ -1,4 +1,4 @@
-#include "MainForm/MonitorTableModel.h"
+#include "MainForm/Window/MonitorTableModel.h"
 
 #include <QColor>
 

@@ -1,14 +1,14 @@
-#include "MainForm/TMainFrm.h"
+#include "MainForm/Window/TMainFrm.h"
 
-#include "About/TAboutFrm.h"
-#include "History/THistoryFrm.h"
-#include "MainForm/MonitorGrid.h"
-#include "MainForm/MonitorTableModel.h"
-#include "MainForm/ProbeRunner.h"
-#include "MainForm/ProbeTimer.h"
-#include "MainForm/TFindDlg.h"
+#include "About/Window/TAboutFrm.h"
+#include "History/Window/THistoryFrm.h"
+#include "MainForm/Window/MonitorGrid.h"
+#include "MainForm/Window/MonitorTableModel.h"
+#include "MainForm/Window/ProbeRunner.h"
+#include "MainForm/Window/ProbeTimer.h"
+#include "MainForm/Window/TFindDlg.h"
 #include "Pictures/Pictures.h"
-#include "Settings/TSettingsFrm.h"
+#include "Settings/Window/TSettingsFrm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -66,7 +66,7 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     editTimer_->start();
     connect(runner_, &ProbeRunner::finished, this, &TMainFrm::FinishProbe);
 
-    monitor_.FormCreate();
+    monitor_.Initialise();
     SetRunningOptions(false);
     ShowCurrentCell();
 }
@@ -77,13 +77,13 @@ QWidget* TMainFrm::BuildButtonPanel()
 {
     auto* panel = new QWidget(this);
     panel->setFixedWidth(59);
-    speedButton1_ = new QToolButton(panel);
-    speedButton1_->setGeometry(13, 20, 33, 33);
-    speedButton1_->setCheckable(true);
-    speedButton1_->setIcon(StartStopIcon());
-    speedButton1_->setIconSize(QSize(27, 27));
-    speedButton1_->setToolTip("Start/stop/reset testing the IP-addresses");
-    connect(speedButton1_, &QToolButton::clicked, this, &TMainFrm::SpeedButton1Click);
+    startStopButton_ = new QToolButton(panel);
+    startStopButton_->setGeometry(13, 20, 33, 33);
+    startStopButton_->setCheckable(true);
+    startStopButton_->setIcon(StartStopIcon());
+    startStopButton_->setIconSize(QSize(27, 27));
+    startStopButton_->setToolTip("Start/stop/reset testing the IP-addresses");
+    connect(startStopButton_, &QToolButton::clicked, this, &TMainFrm::SpeedButton1Click);
     AddButton(panel, "&Settings", 72, &TMainFrm::SpeedButton4Click);
     AddButton(panel, "&Clear", 98, &TMainFrm::SpeedButton6Click);
     AddButton(panel, "&Find", 124, &TMainFrm::SpeedButton2Click);
@@ -120,7 +120,7 @@ void TMainFrm::showEvent(QShowEvent* event)
     if (formShown_) return;
     formShown_ = true;
     // After the window is up, so that a failing load still shows it.
-    QTimer::singleShot(0, this, [this] { monitor_.FormShow(); });
+    QTimer::singleShot(0, this, [this] { monitor_.LoadAtStartUp(); });
 }
 
 void TMainFrm::resizeEvent(QResizeEvent* event)
@@ -153,11 +153,7 @@ void TMainFrm::SetStayOnTop(bool on)
 
 void TMainFrm::SpeedButton1Click()
 {
-    // A press silences the alarm at once, even while a probe holds the rest
-    // of the command back; the command silences it again when it runs.
-    SetAlarmTimer(false);
-    const bool down = speedButton1_->isChecked();
-    monitor_.RunCommand([this, down] { monitor_.SpeedButton1Click(down); });
+    monitor_.PressStartStop(startStopButton_->isChecked());
 }
 
 void TMainFrm::SpeedButton4Click()
@@ -167,7 +163,7 @@ void TMainFrm::SpeedButton4Click()
 
 void TMainFrm::SpeedButton6Click()
 {
-    monitor_.RunCommand([this] { monitor_.SpeedButton6Click(); });
+    monitor_.RunCommand([this] { monitor_.Clear(); });
 }
 
 void TMainFrm::SpeedButton2Click()
@@ -176,7 +172,7 @@ void TMainFrm::SpeedButton2Click()
         findDialog_ = new TFindDlg(this);
         connect(findDialog_, &TFindDlg::find, this, [this](const QString& text) {
             const std::string bytes = text.toLatin1().toStdString();
-            monitor_.RunCommand([this, bytes] { monitor_.FindDialogFind(bytes); });
+            monitor_.RunCommand([this, bytes] { monitor_.FindHost(bytes); });
         });
     }
     findDialog_->Execute();
@@ -190,7 +186,7 @@ void TMainFrm::SpeedButton3Click()
 void TMainFrm::SpeedButton5Click()
 {
     // Not held back for a probe that waits: the table is saved as it stands.
-    monitor_.SpeedButton5Click();
+    monitor_.Exit();
 }
 
 void TMainFrm::StringGridDblClick()
@@ -200,40 +196,31 @@ void TMainFrm::StringGridDblClick()
 
 void TMainFrm::PingTimerTimer()
 {
-    // Commands held back for the last tick come first; a tick begun before
-    // them would hold them back again.
-    if (queuedCommands_ > 0) return;
     if (auto pending = monitor_.BeginTick())
         runner_->Run(*pending);
 }
 
 void TMainFrm::FinishProbe(const PendingProbe& pending, const EchoOutcome& outcome)
 {
-    auto deferred = qScopeGuard([this] { RunDeferredCommands(); });
+    auto release = qScopeGuard([this] { PostReleasedCommands(); });
     monitor_.FinishTick(pending, outcome);
 }
 
-void TMainFrm::RunDeferredCommands()
+void TMainFrm::PostReleasedCommands()
 {
-    // Each goes through the event loop on its own, so that an error in one
-    // is reported and the next still runs; one that meets a new tick waits again.
-    for (auto& command : monitor_.TakeDeferredCommands()) {
-        ++queuedCommands_;
-        QMetaObject::invokeMethod(this, [this, command] {
-            --queuedCommands_;
-            monitor_.RunCommand(command);
-        }, Qt::QueuedConnection);
-    }
+    // One event each, so that an error in one is shown and the next still runs.
+    for (auto n = monitor_.Commands().ReleasedCount(); n > 0; --n)
+        QMetaObject::invokeMethod(this, [this] { monitor_.Commands().RunNextReleased(); }, Qt::QueuedConnection);
 }
 
 void TMainFrm::AlarmTimerTimer()
 {
-    monitor_.AlarmTimerTimer();
+    monitor_.RingAlarm();
 }
 
 void TMainFrm::EditTimerTimer()
 {
-    monitor_.EditTimerTimer();
+    monitor_.BlankRowWithoutAddress();
 }
 
 void TMainFrm::ShowCurrentCell()
@@ -248,8 +235,8 @@ void TMainFrm::SetRunningOptions(bool running)
 
 void TMainFrm::SetButtonDown(bool down)
 {
-    QSignalBlocker block(speedButton1_);
-    speedButton1_->setChecked(down);
+    QSignalBlocker block(startStopButton_);
+    startStopButton_->setChecked(down);
 }
 
 void TMainFrm::SetBusyCursor(bool busy)
@@ -284,11 +271,6 @@ void TMainFrm::SetEditTimer(bool on)
         editTimer_->start();
     else
         editTimer_->stop();
-}
-
-void TMainFrm::ProcessPendingEvents()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TMainFrm::SetHintDuration(int milliseconds)

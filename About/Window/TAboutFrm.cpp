@@ -1,4 +1,4 @@
-#include "About/TAboutFrm.h"
+#include "About/Window/TAboutFrm.h"
 
 #include "About/HelpText.h"
 #include "Pictures/Pictures.h"
@@ -30,36 +30,36 @@ QString ToolTipText(QString hint)
 TAboutFrm::TAboutFrm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      Panel1(new QFrame(this)), Label3(new QLabel(QStringLiteral("Vigil v1.0"), Panel1)),
-      Image1(new QLabel(Panel1)), Button1(new QPushButton(QStringLiteral("OK"), this))
+      frame_(new QFrame(this)), title_(new QLabel(QStringLiteral("Vigil v1.0"), frame_)),
+      picture_(new QLabel(frame_)), okButton_(new QPushButton(QStringLiteral("OK"), this))
 {
     setWindowTitle(QStringLiteral("About"));
     setFixedSize(267, 121);
     setFont(PixelFont(QStringLiteral("Arial"), QFont::SansSerif, 10));
     setToolTipDuration(HintDisplayTime);
 
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(7, 7, 254, 85);
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel1->setLineWidth(2);
+    frame_->setObjectName(QStringLiteral("frame"));
+    frame_->setGeometry(7, 7, 254, 85);
+    frame_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    frame_->setLineWidth(2);
 
     QFont titleFont = PixelFont(QStringLiteral("Roman"), QFont::Serif, 16);
     titleFont.setBold(true);
     titleFont.setItalic(true);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setGeometry(13, 13, 135, 18);
-    Label3->setFont(titleFont);
+    title_->setObjectName(QStringLiteral("title"));
+    title_->setGeometry(13, 13, 135, 18);
+    title_->setFont(titleFont);
 
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(163, 13, 78, 59);
-    Image1->setPixmap(AboutPicture());
-    Image1->setScaledContents(true);
-    Image1->setToolTip(QStringLiteral("Me, before I started working with networks and systems..."));
-    Image1->setToolTipDuration(HintDisplayTime);
+    picture_->setObjectName(QStringLiteral("picture"));
+    picture_->setGeometry(163, 13, 78, 59);
+    picture_->setPixmap(AboutPicture());
+    picture_->setScaledContents(true);
+    picture_->setToolTip(QStringLiteral("Me, before I started working with networks and systems..."));
+    picture_->setToolTipDuration(HintDisplayTime);
 
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(104, 98, 61, 20);
-    connect(Button1, &QPushButton::clicked, this, &TAboutFrm::Button1Click);
+    okButton_->setObjectName(QStringLiteral("okButton"));
+    okButton_->setGeometry(104, 98, 61, 20);
+    connect(okButton_, &QPushButton::clicked, this, &TAboutFrm::Button1Click);
 }
 
 void TAboutFrm::showEvent(QShowEvent* event)

@@ -1,4 +1,4 @@
-#include "MainForm/ProbeTimer.h"
+#include "MainForm/Window/ProbeTimer.h"
 
 namespace vigil {
 

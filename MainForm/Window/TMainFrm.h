@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MainForm/Bell.h"
+#include "MainForm/Window/Bell.h"
 #include "MainForm/HostMonitor.h"
 #include "MainForm/MonitorView.h"
 
@@ -34,7 +34,7 @@ public:
 
     HostMonitor& Monitor() { return monitor_; }
     MonitorGrid* Grid() const { return grid_; }
-    QToolButton* StartButton() const { return speedButton1_; }
+    QToolButton* StartButton() const { return startStopButton_; }
     bool ProbeWaiting() const;
     ProbeTimer& PingTimerObject() { return *pingTimer_; }
     bool AlarmSounding() const { return alarmTimer_->isActive(); }
@@ -61,7 +61,7 @@ private:
     HostMonitor monitor_;
     MonitorTableModel* model_;
     MonitorGrid* grid_;
-    QToolButton* speedButton1_;
+    QToolButton* startStopButton_;
     ProbeTimer* pingTimer_;
     QTimer* alarmTimer_;
     QTimer* editTimer_;
@@ -72,12 +72,11 @@ private:
     TSettingsFrm* settingsFrm_ = nullptr;
     THistoryFrm* historyFrm_ = nullptr;
     bool formShown_ = false;
-    int queuedCommands_ = 0;
 
     QWidget* BuildButtonPanel();
     QPushButton* AddButton(QWidget* panel, const char* caption, int top, void (TMainFrm::*handler)());
     void FinishProbe(const PendingProbe& pending, const EchoOutcome& outcome);
-    void RunDeferredCommands();
+    void PostReleasedCommands();
     void FormResize();
 
     // MonitorView
@@ -89,7 +88,6 @@ private:
     void SetPingTimer(bool on) override;
     void SetAlarmTimer(bool on) override;
     void SetEditTimer(bool on) override;
-    void ProcessPendingEvents() override;
     void SetHintDuration(int milliseconds) override;
     void ShowHistory() override;
     void SetHistoryRed() override;

@@ -1,8 +1,8 @@
-#include "Settings/TSettingsFrm.h"
+#include "Settings/Window/TSettingsFrm.h"
 
-#include "MainForm/ProbeTimer.h"
-#include "MainForm/TMainFrm.h"
-#include "Settings/NumberBox.h"
+#include "MainForm/Window/ProbeTimer.h"
+#include "MainForm/Window/TMainFrm.h"
+#include "Settings/Window/NumberBox.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -101,7 +101,7 @@ void TSettingsFrm::SettingsChanged()
 void TSettingsFrm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    logic_.Show();
+    logic_.Reload();
 }
 
 void TSettingsFrm::Button1Click()
@@ -119,7 +119,7 @@ void TSettingsFrm::Button3Click()
 
 void TSettingsFrm::Button2Click()
 {
-    mainFrm_.Monitor().RunCommand([this] { logic_.Default(); });
+    mainFrm_.Monitor().RunCommand([this] { logic_.RestoreDefaults(); });
 }
 
 }  // namespace vigil

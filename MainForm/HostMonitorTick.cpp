@@ -20,18 +20,9 @@ const char* ReasonFor(int status)
     }
 }
 
-// Clears the in-flight mark however the tick's second half ends.
-class TickEnd {
-public:
-    explicit TickEnd(bool& inFlight) : inFlight_(inFlight) {}
-    ~TickEnd() { inFlight_ = false; }
-private:
-    bool& inFlight_;
-};
-
 }  // namespace
 
-void HostMonitor::PingTimerTimer()
+void HostMonitor::RunTick()
 {
     if (auto pending = BeginTick())
         FinishTick(*pending, probe_.Probe(pending->host));
@@ -39,22 +30,22 @@ void HostMonitor::PingTimerTimer()
 
 std::optional<PendingProbe> HostMonitor::BeginTick()
 {
-    if (tickInFlight_) return std::nullopt;
-    // Marked first: timers that run while pending events are handled must
-    // not begin a second tick.
-    tickInFlight_ = true;
+    if (!commands_.TickMayBegin()) return std::nullopt;
+    commands_.TickBegan();
     view_.SetBusyCursor(true);
     PendingProbe pending{table_.PingRow, table_.Text(T::AddressCol, table_.PingRow)};
     table_.Row = pending.row;
     view_.ShowCurrentCell();
-    view_.ProcessPendingEvents();
     table_.SetText(T::DateCol, pending.row, Now());
     return pending;
 }
 
 void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& outcome)
 {
-    TickEnd end(tickInFlight_);
+    struct Release {
+        CommandQueue& commands;
+        ~Release() { commands.TickEnded(); }
+    } release{commands_};
     if (outcome.replied)
         RecordReply(pending.row, outcome);
     else

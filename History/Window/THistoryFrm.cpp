@@ -1,4 +1,4 @@
-#include "History/THistoryFrm.h"
+#include "History/Window/THistoryFrm.h"
 
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -64,7 +64,7 @@ void THistoryFrm::SetTextRed()
 void THistoryFrm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) log_.FormShow();
+    if (!event->spontaneous()) log_.TrimToShownLines();
 }
 
 void THistoryFrm::Button1Click()
@@ -74,7 +74,7 @@ void THistoryFrm::Button1Click()
 
 void THistoryFrm::Button2Click()
 {
-    log_.Button2Click([this](const std::string& question) {
+    log_.AskAndClear([this](const std::string& question) {
         QMessageBox box(QMessageBox::Question, "Confirm", QString::fromLatin1(question),
                         QMessageBox::Yes | QMessageBox::No, this);
         box.setDefaultButton(QMessageBox::Yes);
