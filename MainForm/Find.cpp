@@ -8,8 +8,8 @@ std::optional<int> FindHostRow(const MonitorTable& table, std::string_view text)
 {
     if (text.empty()) return std::nullopt;
     for (int row = MonitorTable::FirstDataRow; row <= MonitorTable::LastDataRow; ++row)
-        for (int col = MonitorTable::AddressCol; col <= MonitorTable::CommentCol; ++col)
-            if (table.Text(col, row).find(text) != std::string::npos)
+        for (int col = 0; col < MonitorTable::ColCount; ++col)
+            if (Columns[col].searched && table.Text(col, row).find(text) != std::string::npos)
                 return row;
     return std::nullopt;
 }

@@ -6,29 +6,20 @@
 #include "MainForm/LongTextTrailer.h"
 #include "MainForm/MonitorTable.h"
 
-#include <array>
+#include <span>
 
 namespace vigil::HostList {
 namespace {
 
-struct Field {
-    std::size_t offset;
-    std::size_t capacity;
-};
-
-// One field per column, in column order.
-constexpr std::array<Field, MonitorTable::ColCount> Fields{{
-    {0, 7}, {8, 20}, {29, 15}, {45, 30}, {76, 30}, {107, 50}, {158, 7}}};
-
 std::span<char> FieldOf(std::string& bytes, std::size_t record, int col)
 {
-    return {bytes.data() + record * RecordSize + Fields[col].offset, Fields[col].capacity + 1};
+    return {bytes.data() + record * RecordSize + Columns[col].fieldOffset, Columns[col].fieldCapacity + 1};
 }
 
 void ReadRecord(MonitorTable& table, int row, std::string_view record)
 {
     for (int col = 0; col < MonitorTable::ColCount; ++col)
-        table.SetText(col, row, ShortText::Get(record.substr(Fields[col].offset, Fields[col].capacity + 1)));
+        table.SetText(col, row, ShortText::Get(record.substr(Columns[col].fieldOffset, Columns[col].fieldCapacity + 1)));
     if (table.Text(MonitorTable::TimeCol, row).find('>') != std::string::npos)
         table.SetTag(MonitorTable::AddressCol, row, MonitorTable::Red);
 }
@@ -43,7 +34,7 @@ std::string Encode(const MonitorTable& table)
         for (int col = 0; col < MonitorTable::ColCount; ++col) {
             const std::string& text = table.Text(col, row);
             ShortText::Put(FieldOf(bytes, static_cast<std::size_t>(row - 1), col), text);
-            if (text.size() > Fields[col].capacity)
+            if (text.size() > Columns[col].fieldCapacity)
                 longTexts.push_back({row, col, text});
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MainForm/Columns.h"
+
 #include <string>
 #include <string_view>
 
@@ -14,7 +16,7 @@ inline const std::string HostListFileName = "Vigil.lst";
 // trailer after record 500, which readers of the records alone never see.
 namespace HostList {
 
-constexpr std::size_t RecordSize = 166;
+constexpr std::size_t RecordSize = HostRecordSize;
 constexpr std::size_t RecordCount = 500;
 constexpr std::size_t RecordsSize = RecordSize * RecordCount;
 

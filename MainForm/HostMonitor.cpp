@@ -99,8 +99,8 @@ void HostMonitor::BlankRowWithoutAddress()
 {
     const int row = table_.Row;
     if (row < T::FirstDataRow || row > T::LastDataRow || table_.HasAddress(row)) return;
-    for (int col = T::TimeCol; col <= T::CommentCol; ++col)
-        if (!table_.Text(col, row).empty()) table_.SetText(col, row, "");
+    for (int col = 0; col < T::ColCount; ++col)
+        if (Columns[col].blanked && !table_.Text(col, row).empty()) table_.SetText(col, row, "");
     if (table_.Tag(T::AddressCol, row) != T::Black) table_.SetTag(T::AddressCol, row, T::Black);
 }
 

@@ -44,11 +44,9 @@ void MonitorTable::SwapRows(int a, int b)
 
 void MonitorTable::WriteCaptions()
 {
-    static const char* const captions[ColCount] = {
-        "[ms]", "Date     Time", "Address", "Location", "Description", "Comment", "Tries"};
     Batch batch(*this);
     for (int col = 0; col < ColCount; ++col)
-        SetText(col, 0, captions[col]);
+        SetText(col, 0, Columns[col].caption);
 }
 
 void MonitorTable::ResetStringGrid()
@@ -66,9 +64,8 @@ void MonitorTable::ClearStringGrid()
 {
     Batch batch(*this);
     for (int row = FirstDataRow; row <= LastDataRow; ++row) {
-        for (int col = TimeCol; col <= CommentCol; ++col)
-            SetText(col, row, "");
-        SetText(TriesCol, row, "0");
+        for (int col = 0; col < ColCount; ++col)
+            SetText(col, row, Columns[col].blanked ? "" : "0");
         SetTag(AddressCol, row, Black);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MainForm/Columns.h"
+
 #include <array>
 #include <string>
 
@@ -19,7 +21,7 @@ public:
 class MonitorTable {
 public:
     static constexpr int RowCount = 500;
-    static constexpr int ColCount = 7;
+    static constexpr int ColCount = static_cast<int>(Columns.size());
     static constexpr int FirstDataRow = 1;
     static constexpr int LastDataRow = RowCount - 1;
 

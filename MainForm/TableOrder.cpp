@@ -89,6 +89,8 @@ void SortStringGrid(MonitorTable& table)
     std::vector<SortKey> keys(static_cast<std::size_t>(n) + 1);
     for (int row = 1; row <= n; ++row)
         keys[static_cast<std::size_t>(row)] = SortKey::Of(table.Text(MonitorTable::TimeCol, row));
+    // A selection sort with exchange, kept on purpose: it is not stable, and
+    // the order it leaves among equal keys is the order users know.
     for (int a = 1; a < n; ++a) {
         int b = a;
         for (int c = a + 1; c <= n; ++c)

@@ -1,30 +1,28 @@
-// Many probes through the host monitor with the real echo probe, each on a
-// thread of its own as in the window, against loopback and the answering,
+// Many probes through the host monitor with the real echo probe, each handed
+// to the window's own probe thread and back, against loopback and the answering,
 // silent and faulty hosts of the private test network. Prints resident
 // memory, open descriptors and each host's replies and failures; exits 1
 // when memory grows, a descriptor leaks or a host shows what it must not.
 // Run it through bench/soak, inside the test network.
-#include "Common/IntervalTimer.h"
 #include "History/HistoryLog.h"
 #include "ICMP/Ticmp.h"
 #include "MainForm/HostMonitor.h"
-#include "MainForm/MonitorView.h"
+#include "MainForm/QuietView.h"
+#include "MainForm/Window/ProbeRunner.h"
 #include "Settings/SettingsValues.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <stdexcept>
-#include <thread>
-#include <utility>
 #include <vector>
 
 namespace vigil {
@@ -64,65 +62,6 @@ constexpr SoakHost Quick[] = {
     {"127.0.0.1", "loopback", Expect::Replies},
     {"10.0.1.2", "answer", Expect::Replies},
     {"10.0.1.3", "answer, no name", Expect::Replies},
-};
-
-// The window as far as the monitor needs it, doing nothing.
-class QuietView : public MonitorView, public IntervalTimer {
-public:
-    void ShowCurrentCell() override {}
-    void SetRunningOptions(bool) override {}
-    void SetButtonDown(bool) override {}
-    void SetBusyCursor(bool) override {}
-    IntervalTimer& PingTimer() override { return *this; }
-    void SetInterval(int) override {}
-    void SetPingTimer(bool) override {}
-    void SetAlarmTimer(bool) override {}
-    void SetEditTimer(bool) override {}
-    void SetHintDuration(int) override {}
-    void ShowHistory() override {}
-    void SetHistoryRed() override {}
-    void Beep() override {}
-    void MarkAlarm() override {}
-    bool Ask(const std::string&) override { return false; }
-    void ShowFindMessage(const std::string&) override {}
-    void EndProgram() override {}
-};
-
-// One thread that runs each probe handed to it, as the window's probe runner does.
-class ProbeThread {
-public:
-    explicit ProbeThread(EchoProbe& probe) : probe_(probe), thread_([this](std::stop_token stop) { Serve(stop); }) {}
-
-    EchoOutcome Probe(const std::string& host)
-    {
-        std::unique_lock lock(mutex_);
-        host_ = host;
-        outcome_.reset();
-        wake_.notify_all();
-        wake_.wait(lock, [this] { return outcome_.has_value(); });
-        return *outcome_;
-    }
-
-private:
-    void Serve(std::stop_token stop)
-    {
-        std::unique_lock lock(mutex_);
-        while (wake_.wait(lock, stop, [this] { return host_.has_value(); })) {
-            const std::string host = *std::exchange(host_, std::nullopt);
-            lock.unlock();
-            EchoOutcome outcome = probe_.Probe(host);
-            lock.lock();
-            outcome_ = std::move(outcome);
-            wake_.notify_all();
-        }
-    }
-
-    EchoProbe& probe_;
-    std::mutex mutex_;
-    std::condition_variable_any wake_;
-    std::optional<std::string> host_;
-    std::optional<EchoOutcome> outcome_;
-    std::jthread thread_;
 };
 
 long ResidentKilobytes()
@@ -221,14 +160,14 @@ bool ReportHosts(std::map<const SoakHost*, Tally>& tallies)
 int Soak(const Options& options)
 {
     const long descriptorsBefore = OpenDescriptors();
-    QuietView view;
+    test::QuietView view;
     SettingsValues settings;
     HistoryLog history;
     std::map<const SoakHost*, Tally> tallies;
     long residentAfterWarmUp = 0, residentAtEnd = 0, descriptorsRunning = 0, descriptorsAtEnd = 0;
     {
         Ticmp icmp(options.sockets);
-        ProbeThread thread(icmp);
+        ProbeRunner runner(icmp);
         HostMonitor monitor(view, icmp, settings, history);
         monitor.Initialise();
         settings.SetAlarmTreshold("100");
@@ -239,13 +178,31 @@ int Soak(const Options& options)
         monitor.StartStop(true);
         descriptorsRunning = OpenDescriptors();
         residentAfterWarmUp = ResidentKilobytes();
-        for (long probe = 1; probe <= options.probes; ++probe) {
+        long probe = 0;
+        std::exception_ptr failure;
+        auto beginTick = [&] {
             const std::optional<PendingProbe> pending = monitor.BeginTick();
             if (!pending) throw std::logic_error("a tick is still in flight");
-            monitor.FinishTick(*pending, thread.Probe(pending->host));
-            Count(monitor.Table(), pending->row, tallies[rows[pending->row - 1]]);
-            if (probe == options.warmUp) residentAfterWarmUp = ResidentKilobytes();
-        }
+            runner.Run(*pending);
+        };
+        QObject::connect(&runner, &ProbeRunner::finished, [&](const PendingProbe& pending, const EchoOutcome& outcome) {
+            try {
+                monitor.FinishTick(pending, outcome);
+                Count(monitor.Table(), pending.row, tallies[rows[pending.row - 1]]);
+                if (++probe == options.warmUp) {
+                    residentAfterWarmUp = ResidentKilobytes();
+                    // The event loops' own descriptors are open by now.
+                    descriptorsRunning = OpenDescriptors();
+                }
+                if (probe < options.probes) return beginTick();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QCoreApplication::quit();
+        });
+        beginTick();
+        QCoreApplication::exec();
+        if (failure) std::rethrow_exception(failure);
         residentAtEnd = ResidentKilobytes();
         descriptorsAtEnd = OpenDescriptors();
         std::printf("socket: %s\n", icmp.SocketKind() == EchoSocketKind::Raw ? "raw" : "datagram");
@@ -260,7 +217,7 @@ int Soak(const Options& options)
     std::printf("resident memory: %ld kB after warm-up, %ld kB at the end, growth %+ld kB (bound %s)%s\n",
                 residentAfterWarmUp, residentAtEnd, growth, options.memoryBound ? "256 kB" : "off",
                 memoryRight ? "" : "   BROKEN");
-    std::printf("open descriptors: %ld before, %ld at start, %ld at end, %ld after%s\n", descriptorsBefore,
+    std::printf("open descriptors: %ld before, %ld after warm-up, %ld at end, %ld after%s\n", descriptorsBefore,
                 descriptorsRunning, descriptorsAtEnd, descriptorsAfter, descriptorsRight ? "" : "   LEAK");
     return hostsRight && memoryRight && descriptorsRight ? 0 : 1;
 }
@@ -270,6 +227,7 @@ int Soak(const Options& options)
 
 int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
     if (!std::getenv("VIGIL_TESTNET")) {
         std::fprintf(stderr, "soak sends packets: run it through bench/soak, inside the test network\n");
         return 2;

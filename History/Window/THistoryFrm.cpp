@@ -1,6 +1,7 @@
 #include "History/Window/THistoryFrm.h"
 
-#include <QMessageBox>
+#include "Common/Window/YesNoBox.h"
+
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -74,13 +75,7 @@ void THistoryFrm::Button1Click()
 
 void THistoryFrm::Button2Click()
 {
-    log_.AskAndClear([this](const std::string& question) {
-        QMessageBox box(QMessageBox::Question, "Confirm", QString::fromLatin1(question),
-                        QMessageBox::Yes | QMessageBox::No, this);
-        box.setDefaultButton(QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes;
-    });
+    log_.AskAndClear([this](const std::string& question) { return AskYesNo(this, QString::fromLatin1(question)); });
 }
 
 void THistoryFrm::TextAppended(std::string_view added)

@@ -13,8 +13,8 @@ namespace vigil {
 
 namespace {
 
-constexpr int FixedColumns = 2;
-constexpr int FixedWidth = MonitorGrid::ColumnWidths[0] + MonitorGrid::ColumnWidths[1];
+constexpr int FixedColumns = FixedColumnCount();
+constexpr int FixedWidth = FixedColumnsWidth();
 
 // Shows only the fixed row or only the data rows, and only the fixed
 // columns or only the others.
@@ -35,8 +35,8 @@ void SetCellSizes(QTableView* view)
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->setDefaultSectionSize(MonitorGrid::RowHeight);
     view->verticalHeader()->resizeSection(1, MonitorGrid::FirstDataRowHeight);
-    for (int col = 0; col < std::ssize(MonitorGrid::ColumnWidths); ++col)
-        view->horizontalHeader()->resizeSection(col, MonitorGrid::ColumnWidths[col]);
+    for (int col = 0; col < MonitorTable::ColCount; ++col)
+        view->horizontalHeader()->resizeSection(col, Columns[col].width);
 }
 
 // Keeps the room where the fixed cells' views stand; draws nothing.

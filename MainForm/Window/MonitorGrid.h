@@ -15,7 +15,6 @@ class MonitorTableModel;
 class MonitorGrid : public QTableView {
     Q_OBJECT
 public:
-    static constexpr int ColumnWidths[] = {52, 126, 125, 123, 134, 208, 64};
     static constexpr int RowHeight = 24;
     static constexpr int FirstDataRowHeight = 25;
 

@@ -17,8 +17,7 @@ MonitorTableModel::~MonitorTableModel()
 
 bool MonitorTableModel::IsFixedCell(const QModelIndex& index)
 {
-    return index.row() == 0 || index.column() == MonitorTable::TimeCol ||
-           index.column() == MonitorTable::DateCol;
+    return index.row() == 0 || Columns[index.column()].fixed;
 }
 
 int MonitorTableModel::rowCount(const QModelIndex& parent) const

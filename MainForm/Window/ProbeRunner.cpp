@@ -21,6 +21,8 @@ ProbeRunner::~ProbeRunner()
 void ProbeRunner::Run(const PendingProbe& pending)
 {
     running_ = true;
+    // Capturing this is safe: the destructor joins the thread before the
+    // runner goes, and Qt drops the reply posted to a runner already gone.
     QMetaObject::invokeMethod(worker_, [this, pending] {
         EchoOutcome outcome = probe_.Probe(pending.host);
         QMetaObject::invokeMethod(this, [this, pending, outcome] {

@@ -38,11 +38,6 @@ QString TFindDlg::FindText() const
     return findEdit_->text();
 }
 
-void TFindDlg::SetFindText(const QString& text)
-{
-    findEdit_->setText(text);
-}
-
 void TFindDlg::Execute()
 {
     show();

@@ -15,7 +15,6 @@ public:
     explicit TFindDlg(QWidget* parent = nullptr);
 
     QString FindText() const;
-    void SetFindText(const QString& text);
 
     // Opens the dialog, or brings it to the front when it is open.
     void Execute();

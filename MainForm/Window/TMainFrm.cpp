@@ -6,6 +6,7 @@
 #include "MainForm/Window/MonitorTableModel.h"
 #include "MainForm/Window/ProbeRunner.h"
 #include "MainForm/Window/ProbeTimer.h"
+#include "Common/Window/YesNoBox.h"
 #include "MainForm/Window/TFindDlg.h"
 #include "Pictures/Pictures.h"
 #include "Settings/Window/TSettingsFrm.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QToolButton>
@@ -301,11 +301,7 @@ void TMainFrm::MarkAlarm()
 
 bool TMainFrm::Ask(const std::string& question)
 {
-    QMessageBox box(QMessageBox::Question, "Confirm", QString::fromLatin1(question),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return AskYesNo(this, QString::fromLatin1(question));
 }
 
 void TMainFrm::ShowFindMessage(const std::string& message)

@@ -184,6 +184,39 @@ TEST_F(HostListFile, ShortFileLoadsTheWholeRecordsThenReportsTheEnd)
     EXPECT_EQ(table.Text(T::AddressCol, 3), "kept");
 }
 
+// The scripts that start the program write and read host lists with a
+// layout of their own; it must agree with the program's.
+std::string RunScript(const std::string& arguments, const std::string& input = "")
+{
+    const std::string command = "printf '" + input + "' | " VIGIL_SOURCE_DIR "/tests/net/vigil-files " + arguments;
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+        EXPECT_EQ(pclose(pipe), 0) << command;
+    }
+    return output;
+}
+
+TEST_F(HostListFile, ScriptsShareTheRecordLayout)
+{
+    RunScript("list " + path, "10.0.0.1\\tRack 1\\tCore switch\\tchecked\\n"
+                              "a-name-longer-than-fifteen\\t" + std::string(40, 'L') + "\\n");
+    LoadStringGrid(table, path);
+    EXPECT_EQ(table.Text(T::AddressCol, 1), "10.0.0.1");
+    EXPECT_EQ(table.Text(T::LocationCol, 1), "Rack 1");
+    EXPECT_EQ(table.Text(T::DescriptionCol, 1), "Core switch");
+    EXPECT_EQ(table.Text(T::CommentCol, 1), "checked");
+    EXPECT_EQ(table.Text(T::TriesCol, 1), "0");
+    EXPECT_EQ(table.Text(T::AddressCol, 2), "a-name-longer-t") << "cut to its field";
+    EXPECT_EQ(table.Text(T::LocationCol, 2), std::string(30, 'L'));
+    EXPECT_EQ(table.Text(T::AddressCol, 3), "");
+
+    for (int row : {1, 7, 499}) table.SetText(T::DateCol, row, "12/15/26 10:00:00");
+    SaveStringGrid(table, path);
+    EXPECT_EQ(RunScript("probed " + path), "3\n");
+}
+
 TEST_F(HostListFile, MissingFileChangesNothing)
 {
     table.SetText(T::AddressCol, 1, "stays");

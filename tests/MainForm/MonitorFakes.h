@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Common/IntervalTimer.h"
 #include "ICMP/EchoProbe.h"
-#include "MainForm/MonitorView.h"
+#include "MainForm/QuietView.h"
 
 #include <deque>
 #include <functional>
@@ -13,7 +12,7 @@
 namespace vigil::test {
 
 // Records what the monitor asks of its window.
-class RecordingView : public MonitorView, public IntervalTimer {
+class RecordingView : public QuietView {
 public:
     std::vector<std::string> calls;
     bool pingTimer = false, alarmTimer = false, editTimer = true, running = false, buttonDown = false;
