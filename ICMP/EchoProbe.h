@@ -21,6 +21,8 @@ public:
     virtual ~EchoProbe() = default;
     // Writes HostName := host, pings, and reads back the outcome.
     virtual EchoOutcome Probe(const std::string& host) = 0;
+    // Called on the window's thread, never while a probe is in flight: the
+    // commands that apply settings wait for the probe (CommandQueue).
     virtual void SetTimeOut(int milliseconds) = 0;
     virtual void SetAlwaysResolve(bool on) = 0;
 };

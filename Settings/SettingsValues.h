@@ -61,7 +61,9 @@ public:
     // Converts and pushes the interval into the probe timer, then the
     // threshold into the probe's time-out, then AlwaysResolve into the probe.
     // A conversion error ends it with the steps before in force. Numbers go
-    // on unchanged, zero and negative ones too.
+    // on unchanged, zero and negative ones too. Runs at start-up before the
+    // first tick, and otherwise as a command that waits for a probe in
+    // flight, since the probe reads its time-out on its own thread.
     void ApplySettings(IntervalTimer& pingTimer, EchoProbe& probe) const;
 
 private:
