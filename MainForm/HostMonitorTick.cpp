@@ -46,6 +46,7 @@ void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& out
         CommandQueue& commands;
         ~Release() { commands.TickEnded(); }
     } release{commands_};
+    table_.RecordOutcome(pending.row, {outcome.replied, outcome.roundTripTime});
     if (outcome.replied)
         RecordReply(pending.row, outcome);
     else

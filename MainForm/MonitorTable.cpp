@@ -32,10 +32,17 @@ void MonitorTable::SetTag(int col, int row, int tag)
     Changed(col, row);
 }
 
+void MonitorTable::EditText(int col, int row, std::string text)
+{
+    if (col == AddressCol && text != Text(col, row)) outcomes_[row].Forget();
+    SetText(col, row, std::move(text));
+}
+
 void MonitorTable::SwapRows(int a, int b)
 {
     if (a == b) return;
     std::swap(cells_[a], cells_[b]);
+    std::swap(outcomes_[a], outcomes_[b]);
     for (int col = 0; col < ColCount; ++col) {
         Changed(col, a);
         Changed(col, b);
@@ -57,17 +64,23 @@ void MonitorTable::ResetStringGrid()
         SetText(DateCol, row, "");
         SetText(TriesCol, row, "0");
         SetTag(AddressCol, row, Black);
+        outcomes_[row].Forget();
     }
 }
 
 void MonitorTable::ClearStringGrid()
 {
     Batch batch(*this);
-    for (int row = FirstDataRow; row <= LastDataRow; ++row) {
-        for (int col = 0; col < ColCount; ++col)
-            SetText(col, row, Columns[col].blanked ? "" : "0");
-        SetTag(AddressCol, row, Black);
-    }
+    for (int row = FirstDataRow; row <= LastDataRow; ++row)
+        ClearRow(row);
+}
+
+void MonitorTable::ClearRow(int row)
+{
+    for (int col = 0; col < ColCount; ++col)
+        SetText(col, row, Columns[col].blanked ? "" : "0");
+    SetTag(AddressCol, row, Black);
+    outcomes_[row].Forget();
 }
 
 }  // namespace vigil

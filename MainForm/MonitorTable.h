@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainForm/Columns.h"
+#include "MainForm/RecentOutcomes.h"
 
 #include <array>
 #include <string>
@@ -38,9 +39,20 @@ public:
 
     bool HasAddress(int row) const { return !Text(AddressCol, row).empty(); }
 
+    // The user's own edit of a cell: a row whose address changes forgets
+    // its host's recent outcomes.
+    void EditText(int col, int row, std::string text);
+
+    // The host's recent outcomes since Start; they move with its row.
+    const RecentOutcomes& Outcomes(int row) const { return outcomes_[row]; }
+    void RecordOutcome(int row, const ProbeOutcome& outcome) { outcomes_[row].Record(outcome); }
+
     void WriteCaptions();
+    // Blanks the results and forgets the recent outcomes of every row.
     void ResetStringGrid();
     void ClearStringGrid();
+    // Empties the row as ClearStringGrid does.
+    void ClearRow(int row);
 
     // The probe cursor: the data row that the next tick probes.
     int PingRow = 0;
@@ -70,6 +82,7 @@ private:
         int tag = 0;
     };
     std::array<std::array<Cell, ColCount>, RowCount> cells_;
+    std::array<RecentOutcomes, RowCount> outcomes_;
     TableListener* listener_ = nullptr;
     int batchDepth_ = 0;
     bool batchChanged_ = false;

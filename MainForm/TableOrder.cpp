@@ -12,11 +12,6 @@ namespace {
 
 constexpr std::size_t PackedTextLength = 50;
 
-struct PackedRow {
-    std::array<std::string, MonitorTable::ColCount> texts;
-    int addressTag;
-};
-
 // Failures above plain numbers, numbers above any other text, empty last.
 int Rank(std::string_view text)
 {
@@ -64,22 +59,16 @@ int HostRunLength(const MonitorTable& table)
 void PackStringGrid(MonitorTable& table)
 {
     MonitorTable::Batch batch(table);
-    std::vector<PackedRow> hosts;
-    for (int row = MonitorTable::FirstDataRow; row <= MonitorTable::LastDataRow; ++row) {
-        if (!table.HasAddress(row)) continue;
-        PackedRow packed{{}, table.Tag(MonitorTable::AddressCol, row)};
+    // Whole rows move, so that each host keeps its results and outcomes.
+    int packed = MonitorTable::FirstDataRow;
+    for (int row = MonitorTable::FirstDataRow; row <= MonitorTable::LastDataRow; ++row)
+        if (table.HasAddress(row)) table.SwapRows(packed++, row);
+    for (int row = MonitorTable::FirstDataRow; row < packed; ++row)
         for (int col = 0; col < MonitorTable::ColCount; ++col)
-            packed.texts[col] = table.Text(col, row).substr(0, PackedTextLength);
-        hosts.push_back(std::move(packed));
-    }
-    table.ClearStringGrid();
-    int row = MonitorTable::FirstDataRow;
-    for (auto& host : hosts) {
-        for (int col = 0; col < MonitorTable::ColCount; ++col)
-            table.SetText(col, row, std::move(host.texts[col]));
-        table.SetTag(MonitorTable::AddressCol, row, host.addressTag);
-        ++row;
-    }
+            if (table.Text(col, row).size() > PackedTextLength)
+                table.SetText(col, row, table.Text(col, row).substr(0, PackedTextLength));
+    for (int row = packed; row <= MonitorTable::LastDataRow; ++row)
+        table.ClearRow(row);
 }
 
 void SortStringGrid(MonitorTable& table)

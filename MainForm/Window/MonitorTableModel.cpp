@@ -47,7 +47,7 @@ QVariant MonitorTableModel::data(const QModelIndex& index, int role) const
 bool MonitorTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
-    table_.SetText(index.column(), index.row(), value.toString().toLatin1().toStdString());
+    table_.EditText(index.column(), index.row(), value.toString().toLatin1().toStdString());
     return true;
 }
 
