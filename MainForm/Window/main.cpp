@@ -1,6 +1,7 @@
 #include "History/HistoryLog.h"
 #include "ICMP/FatalError.h"
 #include "ICMP/Ticmp.h"
+#include "MainForm/Window/CommandLine.h"
 #include "MainForm/Window/VigilApplication.h"
 #include "MainForm/Window/VigilWindows.h"
 #include "Pictures/Pictures.h"
@@ -10,6 +11,8 @@
 
 int main(int argc, char* argv[])
 {
+    if (const auto status = vigil::HandleCommandLine(argc, argv)) return *status;
+
     vigil::VigilApplication app(argc, argv);
     app.setWindowIcon(vigil::ProgramIcon());
     app.setDesktopFileName("app.vigil.Vigil");
