@@ -2,6 +2,7 @@
 
 #include "MainForm/Window/GridDelegate.h"
 #include "MainForm/Window/MonitorTableModel.h"
+#include "MainForm/Window/TrendTipper.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -68,6 +69,7 @@ MonitorGrid::MonitorGrid(MonitorTableModel* model, QWidget* parent)
     ShowPart(this, false, false);
     captions_ = AddFixedView(true, false);
     firstColumns_ = AddFixedView(false, true);
+    trendTipper_ = new TrendTipper(firstColumns_, model->Table());
     corner_ = AddFixedView(true, true);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, captions_->horizontalScrollBar(), &QScrollBar::setValue);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, firstColumns_->verticalScrollBar(), &QScrollBar::setValue);

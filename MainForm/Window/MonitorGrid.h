@@ -5,6 +5,7 @@
 namespace vigil {
 
 class MonitorTableModel;
+class TrendTipper;
 
 // The main window's grid over the monitor table: 500 rows of 7 columns,
 // the captions and the first two columns drawn as fixed cells, no headers
@@ -29,6 +30,8 @@ public:
 
     // Where a cell is drawn, fixed cells included, in the grid's coordinates.
     QRect CellRect(int row, int col) const;
+    // Shows a host's trend over its response time.
+    TrendTipper* Trend() const { return trendTipper_; }
 
 signals:
     // A double click anywhere on the grid, fixed cells included.
@@ -49,6 +52,7 @@ private:
     QTableView* captions_ = nullptr;      // row 0, from column 2 on
     QTableView* firstColumns_ = nullptr;  // columns 0 and 1, from row 1 on
     QTableView* corner_ = nullptr;        // row 0, columns 0 and 1
+    TrendTipper* trendTipper_ = nullptr;
 };
 
 }  // namespace vigil

@@ -1,6 +1,8 @@
 #include "MainForm/Window/GridDelegate.h"
 #include "MainForm/Window/MonitorGrid.h"
 #include "MainForm/Window/MonitorTableModel.h"
+#include "MainForm/Window/TrendTip.h"
+#include "MainForm/Window/TrendTipper.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -203,7 +205,60 @@ private slots:
         QCOMPARE(QToolTip::text(), QStringLiteral("Double-click for history"));
     }
 
+    // Row 1 has been probed: answers of 2 to 40 ms and a failure as the
+    // 5th of 8 probes; rows 2 to 4 never.
+    void responseTimeOfAProbedHostShowsItsTrend()
+    {
+        for (int ms : {2, 10, 40, 3, -1, 4, 5, 2})
+            table_->RecordOutcome(1, ms < 0 ? vigil::ProbeOutcome{} : vigil::ProbeOutcome{true, std::uint32_t(ms)});
+        vigil::TrendTip* tip = grid_->Trend()->Tip();
+        QVERIFY(!tip->isVisible());
+
+        HintOver(1, MonitorTable::TimeCol);
+        QVERIFY(tip->isVisible());
+        QCOMPARE(tip->FiguresText(), QStringLiteral("min 2 ms, median 4 ms, max 40 ms; 7 of 8 answered"));
+        const QImage picture = tip->grab().toImage();
+        const int failureSlot = vigil::RecentOutcomes::Capacity - 8 + 4;
+        const QRect failureColumn(tip->SlotX(failureSlot) - 1, vigil::TrendTip::Margin, 3, vigil::TrendTip::GraphHeight);
+        QVERIFY(CountReddish(picture, failureColumn) >= vigil::TrendTip::GraphHeight / 2);
+        const QRect answered(tip->SlotX(failureSlot - 2) - 1, 0, 3, picture.height());
+        QCOMPARE(CountReddish(picture, answered), 0);
+
+        HintOver(2, MonitorTable::TimeCol);
+        QVERIFY(!tip->isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("Double-click for history"));  // an unprobed host keeps the hint
+    }
+
+    void trendFiguresText_data()
+    {
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("text");
+        vigil::TrendFigures failures{3, 0, {}, {}, {}};
+        vigil::TrendFigures halves{2, 2, 1, 1.5, 2};
+        QTest::newRow("failures only") << QStringLiteral("0 of 3 answered") << vigil::TrendFiguresText(failures);
+        QTest::newRow("half a millisecond")
+            << QStringLiteral("min 1 ms, median 1.5 ms, max 2 ms; 2 of 2 answered") << vigil::TrendFiguresText(halves);
+    }
+
+    void trendFiguresText()
+    {
+        QFETCH(QString, expected);
+        QFETCH(QString, text);
+        QCOMPARE(text, expected);
+    }
+
 private:
+    // Rests the mouse on the cell: the hint event reaches the view that draws it.
+    void HintOver(int row, int col)
+    {
+        const QPoint pos = grid_->CellRect(row, col).center();
+        QWidget* target = grid_->childAt(pos);
+        QVERIFY(target);
+        const QPoint local = target->mapFrom(grid_.get(), pos);
+        QHelpEvent help(QEvent::ToolTip, local, target->mapToGlobal(local));
+        QApplication::sendEvent(target, &help);
+    }
+
     static int CountReddish(const QImage& image, const QRect& cell)
     {
         int count = 0;
