@@ -284,7 +284,9 @@ private slots:
         WithDialog([&] {
             TypeInto(dialog.PingInterval(), interval);
             ClickButton("Apply");
-            QTest::qWait(100);
+            // Applied once the probe in flight has finished; no tick follows.
+            QTRY_VERIFY(vigil_->Main().PingTimerObject().Interval() <= 0);
+            QTRY_VERIFY(!vigil_->Main().ProbeWaiting());
             held = vigil_->probe.Probed().size();
             QTest::qWait(200);
             QCOMPARE(vigil_->probe.Probed().size(), held);
