@@ -1,7 +1,6 @@
 // Reading what arrives on the echo service's socket.
 #include "ICMP/EchoSocket.h"
 
-#include <cstring>
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -9,7 +8,7 @@
 namespace vigil {
 namespace {
 
-// Room for the TTL, TOS and error records that come with a packet.
+// Room for the error record that comes with a queued error.
 constexpr std::size_t ControlBytes = 256;
 
 struct Message {
@@ -29,19 +28,6 @@ struct Message {
         header.msg_controllen = sizeof control;
     }
 };
-
-void ReadHeaderValues(msghdr& header, IpOptionInformation& options)
-{
-    for (cmsghdr* item = CMSG_FIRSTHDR(&header); item; item = CMSG_NXTHDR(&header, item)) {
-        if (item->cmsg_level != IPPROTO_IP) continue;
-        if (item->cmsg_type == IP_TTL) {
-            int ttl;
-            std::memcpy(&ttl, CMSG_DATA(item), sizeof ttl);
-            options.Ttl = static_cast<std::uint8_t>(ttl);
-        }
-        if (item->cmsg_type == IP_TOS) options.Tos = *CMSG_DATA(item);
-    }
-}
 
 const sock_extended_err* QueuedError(msghdr& header)
 {
@@ -71,15 +57,12 @@ bool EchoSocket::ReadPacket(Received& packet)
     if (kind_ == EchoSocketKind::Datagram) {
         packet.message = bytes;
         packet.source = message.from.sin_addr.s_addr;
-        ReadHeaderValues(message.header, packet.options);
         return true;
     }
     icmp::IpPacket ip;
     if (!icmp::ParseIpPacket(bytes, ip)) return true;  // malformed: an empty message matches nothing
     packet.message = ip.icmp;
     packet.source = ip.source;
-    packet.options.Ttl = ip.ttl;
-    packet.options.Tos = ip.tos;
     return true;
 }
 

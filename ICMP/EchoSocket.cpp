@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -29,18 +28,14 @@ std::uint32_t WholeMilliseconds(steady_clock::duration elapsed)
     return static_cast<std::uint32_t>((ns + 500'000) / 1'000'000);
 }
 
-void StoreReply(std::span<std::byte> buffer, std::uint32_t source, std::uint32_t roundTripTime,
-                std::span<const std::uint8_t> data, const IpOptionInformation& options)
+void StoreReply(EchoReply& reply, std::uint32_t source, std::uint32_t roundTripTime,
+                std::span<const std::uint8_t> data)
 {
-    const std::size_t stored = std::min({data.size(), buffer.size() - sizeof(EchoReplyRecord), std::size_t{0xFFFF}});
-    EchoReplyRecord record;
-    record.Address = source;
-    record.RoundTripTime = roundTripTime;
-    record.DataSize = static_cast<std::uint16_t>(stored);
-    record.Data = buffer.data() + sizeof record;
-    record.Options = options;
-    std::memcpy(buffer.data(), &record, sizeof record);
-    std::memcpy(record.Data, data.data(), stored);
+    const std::size_t stored = std::min(data.size(), reply.Data.size());
+    reply.Address = source;
+    reply.RoundTripTime = roundTripTime;
+    reply.DataSize = static_cast<std::uint16_t>(stored);
+    std::copy_n(data.begin(), stored, reply.Data.begin());
 }
 
 int MtuDiscovery(const IpOptionInformation& options)
@@ -55,20 +50,20 @@ bool SameHeaderSettings(const IpOptionInformation& a, const IpOptionInformation&
 
 }  // namespace
 
-std::uint32_t EchoSocket::SendEcho(std::uint32_t destination, std::span<const std::uint8_t> data,
-                                   const IpOptionInformation& options, std::span<std::byte> replyBuffer,
-                                   std::chrono::milliseconds timeOut)
+bool EchoSocket::SendEcho(std::uint32_t destination, std::span<const std::uint8_t> data,
+                          const IpOptionInformation& options, EchoReply& reply, std::chrono::milliseconds timeOut)
 {
-    if (replyBuffer.size() < sizeof(EchoReplyRecord) || !ApplyOptions(options)) return 0;
+    if (!ApplyOptions(options)) return false;
+    // Leftovers of earlier probes and other programs' traffic go first, so
+    // that they neither fill the receive buffer nor wake this wait.
     Drain();
     const icmp::EchoMatch match{destination, identifier_, ++sequence_};
     const Clock::time_point sent = Clock::now();
-    if (!Send(destination, match, data)) return 0;
-    const Received reply = AwaitReply(match, sent + timeOut);
-    if (reply.verdict != icmp::Verdict::Reply) return 0;
-    StoreReply(replyBuffer, reply.source, WholeMilliseconds(reply.arrived - sent), icmp::EchoData(reply.message),
-               reply.options);
-    return 1;
+    if (!Send(destination, match, data)) return false;
+    const Received received = AwaitReply(match, sent + timeOut);
+    if (received.verdict != icmp::Verdict::Reply) return false;
+    StoreReply(reply, received.source, WholeMilliseconds(received.arrived - sent), icmp::EchoData(received.message));
+    return true;
 }
 
 bool EchoSocket::ApplyOptions(const IpOptionInformation& options)

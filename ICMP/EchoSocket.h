@@ -1,11 +1,10 @@
 #pragma once
 
 #include "Common/Errors.h"
-#include "ICMP/EchoReplyRecord.h"
+#include "ICMP/EchoReply.h"
 #include "ICMP/IcmpMessage.h"
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -36,20 +35,16 @@ public:
     EchoSocketKind Kind() const { return kind_; }
 
     // Sends one echo request carrying data to destination (network order)
-    // and waits at most timeOut for its reply. On a reply, writes the reply
-    // record and the echoed data into replyBuffer and returns 1; returns 0
-    // when no reply came, the request could not be sent or the buffer has
-    // no room for a record.
-    std::uint32_t SendEcho(std::uint32_t destination, std::span<const std::uint8_t> data,
-                           const IpOptionInformation& options, std::span<std::byte> replyBuffer,
-                           std::chrono::milliseconds timeOut);
+    // and waits at most timeOut for its reply. On a reply, fills reply and
+    // returns true; false when no reply came or the request could not be sent.
+    bool SendEcho(std::uint32_t destination, std::span<const std::uint8_t> data,
+                  const IpOptionInformation& options, EchoReply& reply, std::chrono::milliseconds timeOut);
 
 private:
     using Clock = std::chrono::steady_clock;
     struct Received {
         icmp::Verdict verdict = icmp::Verdict::Unrelated;
         std::span<const std::uint8_t> message;
-        IpOptionInformation options;
         std::uint32_t source = 0;
         Clock::time_point arrived;
     };

@@ -44,9 +44,7 @@ int OpenDatagramSocket(std::uint16_t& identifier)
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0)
         return Abandon(fd);
     identifier = ntohs(local.sin_port);
-    if (!SetOption(fd, IPPROTO_IP, IP_RECVERR, 1) || !SetOption(fd, IPPROTO_IP, IP_RECVTTL, 1) ||
-        !SetOption(fd, IPPROTO_IP, IP_RECVTOS, 1))
-        return Abandon(fd);
+    if (!SetOption(fd, IPPROTO_IP, IP_RECVERR, 1)) return Abandon(fd);
     return fd;
 }
 

@@ -58,10 +58,10 @@ TEST_P(EchoMatchingTest, OnlyTheReplyToThisRequestCounts)
     EXPECT_FALSE(icmp.NeedsResolve());
     EXPECT_EQ(icmp.HostIP(), c.host);
     if (!c.replied) {
-        EXPECT_EQ(result.status, Ticmp::NoEchoReply);
+        EXPECT_EQ(result.status, EchoStatus::NoEchoReply);
         return;
     }
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, EchoStatus::None);
     EXPECT_EQ(result.record.Address, NumericAddress(c.host));
     EXPECT_GE(result.record.RoundTripTime, c.minRoundTrip);
     EXPECT_LT(result.record.RoundTripTime, static_cast<std::uint32_t>(c.timeOut));

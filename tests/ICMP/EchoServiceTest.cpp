@@ -66,15 +66,13 @@ TEST(EchoServiceTest, ConstructionValues)
 {
     VIGIL_REQUIRE_TEST_NETWORK();
     const Ticmp icmp;
-    EXPECT_EQ(icmp.EchoRequestSize(), 56);
-    EXPECT_EQ(icmp.EchoReplySize(), static_cast<int>(sizeof(EchoReplyRecord)) + 56);
     EXPECT_EQ(icmp.TimeOut(), 3000);
     EXPECT_EQ(icmp.Address(), -1);
     EXPECT_EQ(icmp.HostName(), "");
     EXPECT_EQ(icmp.HostIP(), "");
     EXPECT_FALSE(icmp.AlwaysResolve());
     EXPECT_TRUE(icmp.NeedsResolve());
-    EXPECT_EQ(icmp.status(), 0);
+    EXPECT_EQ(icmp.status(), EchoStatus::None);
 }
 
 struct SocketCase {

@@ -8,8 +8,6 @@
 namespace vigil::test {
 namespace {
 
-using test::PrintTo;
-
 using std::chrono::milliseconds;
 
 // The bytes of the packet from tcpdump -x's hexadecimal lines.
@@ -26,24 +24,12 @@ std::vector<std::uint8_t> DumpedBytes(const std::string& dump)
     return bytes;
 }
 
-struct WireCase {
-    const char* name;
-    int echoRequestSize;
-};
-
-const WireCase wireCases[] = {
-    {"AsConstructed", 56},
-    {"SizeBeyondTheBuffer", 4096},
-};
-
-class EchoWireTest : public ::testing::TestWithParam<std::tuple<EchoSocketChoice, WireCase>> {};
+class EchoWireTest : public ::testing::TestWithParam<EchoSocketChoice> {};
 
 TEST_P(EchoWireTest, RequestCarries56BytesOfAAWithTtl64AndDontFragment)
 {
     VIGIL_REQUIRE_TEST_NETWORK();
-    const auto& [sockets, c] = GetParam();
-    Ticmp icmp(sockets);
-    icmp.SetEchoRequestSize(c.echoRequestSize);
+    Ticmp icmp(GetParam());
     ChildProcess capture({"tcpdump", "-i", host::AnswerLink, "-n", "-v", "-x", "-c", "1", "-l",
                           "--immediate-mode", "icmp[icmptype] == icmp-echo"});
     ASSERT_TRUE(capture.WaitForOutput("listening on", milliseconds(10000)));
@@ -58,7 +44,7 @@ TEST_P(EchoWireTest, RequestCarries56BytesOfAAWithTtl64AndDontFragment)
     EXPECT_EQ(std::vector<std::uint8_t>(packet.begin() + 28, packet.end()), std::vector<std::uint8_t>(56, 0xAA));
 }
 
-VIGIL_FOR_BOTH_SOCKET_KINDS_AND(EchoWireTest, wireCases);
+VIGIL_FOR_BOTH_SOCKET_KINDS(EchoWireTest);
 
 }  // namespace
 }  // namespace vigil::test

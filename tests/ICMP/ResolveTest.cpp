@@ -10,26 +10,24 @@ namespace {
 
 using test::PrintTo;
 
-constexpr const char* NameUnavailable = "Name unavailable";
-
 struct ResolveCase {
     const char* name;
     const char* written;
     bool replied;
-    int status;
+    EchoStatus status;
     const char* hostName;  // after the Ping
     const char* hostIP;
 };
 
 const ResolveCase resolveCases[] = {
-    {"HostName", host::AnswerName, true, 0, host::AnswerName, host::Answer},
-    {"AliasGivesTheOfficialName", host::AnswerAlias, true, 0, host::AnswerName, host::Answer},
-    {"AddressGivesItsName", host::Answer, true, 0, host::AnswerName, host::Answer},
-    {"AddressWithoutNameIsStillProbed", host::Nameless, true, 0, NameUnavailable, host::Nameless},
-    {"LoopbackAddress", host::Loopback, true, 0, "localhost", host::Loopback},
-    {"UnknownNameIsNotResolved", "nosuch.vigil.test", false, Ticmp::HostNotResolved, "nosuch.vigil.test", ""},
-    {"EmptyNameIsNotResolved", "", false, Ticmp::HostNotResolved, "", ""},
-    {"AllOnesGoesToTheNameLookupNotTheReverse", "255.255.255.255", false, Ticmp::NoEchoReply, "255.255.255.255",
+    {"HostName", host::AnswerName, true, EchoStatus::None, host::AnswerName, host::Answer},
+    {"AliasGivesTheOfficialName", host::AnswerAlias, true, EchoStatus::None, host::AnswerName, host::Answer},
+    {"AddressGivesItsName", host::Answer, true, EchoStatus::None, host::AnswerName, host::Answer},
+    {"AddressWithoutNameIsStillProbed", host::Nameless, true, EchoStatus::None, NameUnavailable, host::Nameless},
+    {"LoopbackAddress", host::Loopback, true, EchoStatus::None, "localhost", host::Loopback},
+    {"UnknownNameIsNotResolved", "nosuch.vigil.test", false, EchoStatus::HostNotResolved, "nosuch.vigil.test", ""},
+    {"EmptyNameIsNotResolved", "", false, EchoStatus::HostNotResolved, "", ""},
+    {"AllOnesGoesToTheNameLookupNotTheReverse", "255.255.255.255", false, EchoStatus::NoEchoReply, "255.255.255.255",
      "255.255.255.255"},
 };
 
@@ -47,7 +45,7 @@ TEST_P(ResolveTest, PingResolvesWhatWasWritten)
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(icmp.HostName(), c.hostName);
     EXPECT_EQ(icmp.HostIP(), c.hostIP);
-    const bool resolved = c.status != Ticmp::HostNotResolved;
+    const bool resolved = c.status != EchoStatus::HostNotResolved;
     EXPECT_EQ(icmp.NeedsResolve(), !resolved);
     EXPECT_EQ(icmp.Address(), resolved ? static_cast<std::int32_t>(NumericAddress(c.hostIP)) : -1);
 }
@@ -67,7 +65,7 @@ TEST_P(ResolveAgainTest, SecondPingWithoutWriteResolvesOnlyWithAlwaysResolve)
     ASSERT_TRUE(PingHost(icmp, host::Nameless, 1000).replied);
 
     EXPECT_EQ(icmp.Ping() == nullptr, alwaysResolve);
-    EXPECT_EQ(icmp.status(), alwaysResolve ? Ticmp::HostNotResolved : 0);
+    EXPECT_EQ(icmp.status(), alwaysResolve ? EchoStatus::HostNotResolved : EchoStatus::None);
 }
 
 INSTANTIATE_TEST_SUITE_P(AlwaysResolve, ResolveAgainTest, ::testing::Bool());
@@ -83,7 +81,7 @@ TEST(ResolveWriteTest, WritingTheSameHostNameForcesANewResolution)
     EXPECT_EQ(icmp.HostIP(), "");
     EXPECT_EQ(icmp.Address(), -1);
     EXPECT_EQ(icmp.Ping(), nullptr);
-    EXPECT_EQ(icmp.status(), Ticmp::HostNotResolved);
+    EXPECT_EQ(icmp.status(), EchoStatus::HostNotResolved);
 }
 
 TEST(ResolveWriteTest, WrittenAddressIsLookedUpInReverse)
@@ -103,12 +101,12 @@ TEST(ResolveWriteTest, WrittenAddressIsLookedUpInReverse)
 struct FailureCase {
     const char* name;
     const char* failing;
-    int status;
+    EchoStatus status;
 };
 
 const FailureCase failureCases[] = {
-    {"NoEchoReply", host::Silent, Ticmp::NoEchoReply},
-    {"HostNotResolved", "nosuch.vigil.test", Ticmp::HostNotResolved},
+    {"NoEchoReply", host::Silent, EchoStatus::NoEchoReply},
+    {"HostNotResolved", "nosuch.vigil.test", EchoStatus::HostNotResolved},
 };
 
 class StatusTest : public ::testing::TestWithParam<FailureCase> {};

@@ -119,9 +119,9 @@ struct SocketKindAndCaseName {
 // What one Ping gave, copied out at once.
 struct PingResult {
     bool replied = false;
-    EchoReplyRecord record;
+    EchoReply record;
     std::vector<std::uint8_t> echoed;
-    int status = 0;
+    EchoStatus status = EchoStatus::None;
     long long elapsedMs = 0;
 };
 PingResult PingHost(Ticmp& icmp, const std::string& host, int timeOut);
