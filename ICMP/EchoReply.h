@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ICMP/IpAddress.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +23,7 @@ constexpr std::size_t EchoDataSize = 56;
 // What an echo reply tells: where it came from, how long it took and what
 // it echoed.
 struct EchoReply {
-    std::uint32_t Address = 0;        // source of the reply, network order
+    IpAddress Address;                // source of the reply
     std::uint32_t RoundTripTime = 0;  // milliseconds
     std::uint16_t DataSize = 0;       // echoed bytes kept in Data
     std::array<std::uint8_t, EchoDataSize> Data{};

@@ -1,11 +1,13 @@
 #include "ICMP/Ticmp.h"
 
 #include "ICMP/FatalError.h"
+#include "ICMP/ProcessCapabilities.h"
 #include "ICMP/Resolver.h"
 
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <netinet/in.h>
 
 namespace vigil {
 namespace {
@@ -23,10 +25,38 @@ std::unique_ptr<EchoSocket> OpenEchoService(EchoSocketChoice sockets)
     }
 }
 
+std::unique_ptr<EchoSocket> OpenIpv6EchoService(EchoSocketChoice sockets)
+{
+    try {
+        return std::make_unique<EchoSocket>(sockets, IpFamily::V6);
+    } catch (const EchoServiceUnavailable&) {
+        return nullptr;  // a system without IPv6
+    }
+}
+
+void GiveUpCapabilities()
+{
+    try {
+        DropFileCapabilities();
+    } catch (const Error& error) {
+        FatalError(error.what());
+    }
+}
+
+// An IPv4 address as inet_addr reads it, else an IPv6 address.
+std::optional<IpAddress> NumericTarget(const std::string& text)
+{
+    const std::uint32_t numeric = NumericAddress(text);
+    if (numeric != INADDR_NONE) return IpAddress::V4(numeric);
+    return Ipv6Address(text);
+}
+
 }  // namespace
 
-Ticmp::Ticmp(EchoSocketChoice sockets) : echo_(OpenEchoService(sockets))
+Ticmp::Ticmp(EchoSocketChoice sockets)
+    : echo_(OpenEchoService(sockets)), echo6_(OpenIpv6EchoService(sockets))
 {
+    GiveUpCapabilities();
     ipOptions_.Ttl = 64;
     ipOptions_.Flags = IpFlagDontFragment;
     request_.fill(RequestFill);
@@ -50,21 +80,28 @@ void Ticmp::SetAddress(std::int32_t address)
     hostIP_ = hostName_;
 }
 
+std::optional<EchoSocketKind> Ticmp::Ipv6SocketKind() const
+{
+    if (!echo6_) return std::nullopt;
+    return echo6_->Kind();
+}
+
 bool Ticmp::ResolveHost()
 {
     if (!alwaysResolve_ && !needsResolve_) return true;
-    const std::uint32_t numeric = NumericAddress(hostName_);
-    address_ = std::bit_cast<std::int32_t>(numeric);
-    if (address_ == -1) {
+    if (const auto numeric = NumericTarget(hostName_)) {
+        target_ = *numeric;
+        hostName_ = LookUpAddress(target_).value_or(NameUnavailable);
+    } else {
+        address_ = -1;
         auto found = LookUpName(hostName_);
         if (!found) return false;
-        address_ = std::bit_cast<std::int32_t>(found->address);
+        target_ = found->address;
         hostName_ = std::move(found->officialName);
-    } else {
-        hostName_ = LookUpAddress(numeric).value_or(NameUnavailable);
     }
+    address_ = target_.family == IpFamily::V4 ? std::bit_cast<std::int32_t>(target_.V4Address()) : -1;
     needsResolve_ = false;
-    hostIP_ = DottedAddress(std::bit_cast<std::uint32_t>(address_));
+    hostIP_ = AddressText(target_);
     return true;
 }
 
@@ -74,9 +111,10 @@ const EchoReply* Ticmp::Ping()
         status_ = EchoStatus::HostNotResolved;
         return nullptr;
     }
+    EchoSocket* echo = target_.family == IpFamily::V6 ? echo6_.get() : echo_.get();
     // A negative time-out would otherwise wait for weeks: it waits for nothing.
-    if (!echo_->SendEcho(std::bit_cast<std::uint32_t>(address_), request_, ipOptions_, reply_,
-                         std::chrono::milliseconds(std::max(timeOut_, 0)))) {
+    const auto timeOut = std::chrono::milliseconds(std::max(timeOut_, 0));
+    if (!echo || !echo->SendEcho(target_, request_, ipOptions_, reply_, timeOut)) {
         status_ = EchoStatus::NoEchoReply;
         return nullptr;
     }

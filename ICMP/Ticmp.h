@@ -7,13 +7,15 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vigil {
 
 // The program's only access to the network: resolves one host at a time
-// and sends it one ICMP echo request. A failure to open the echo service
-// is fatal; a failed probe is no error, status tells why.
+// and sends it one ICMP echo request, over IPv4 or IPv6. A failure to open
+// the IPv4 echo service is fatal; without IPv6 an IPv6 host gets no reply.
+// A failed probe is no error, status tells why.
 class Ticmp : public EchoProbe {
 public:
     explicit Ticmp(EchoSocketChoice sockets = EchoSocketChoice::DatagramFirst);
@@ -33,6 +35,7 @@ public:
     void SetAlwaysResolve(bool on) override { alwaysResolve_ = on; }
     bool NeedsResolve() const { return needsResolve_; }
     EchoSocketKind SocketKind() const { return echo_->Kind(); }
+    std::optional<EchoSocketKind> Ipv6SocketKind() const;
 
     // Resolves the host when needed and sends it one echo request. The
     // reply in ReplyBuffer, or nullptr with status set.
@@ -47,6 +50,8 @@ private:
     bool ResolveHost();
 
     std::unique_ptr<EchoSocket> echo_;
+    std::unique_ptr<EchoSocket> echo6_;  // none where the system has no IPv6
+    IpAddress target_;
     bool needsResolve_ = true;
     int timeOut_ = 3000;
     std::int32_t address_ = -1;

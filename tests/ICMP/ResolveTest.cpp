@@ -29,6 +29,18 @@ const ResolveCase resolveCases[] = {
     {"EmptyNameIsNotResolved", "", false, EchoStatus::HostNotResolved, "", ""},
     {"AllOnesGoesToTheNameLookupNotTheReverse", "255.255.255.255", false, EchoStatus::NoEchoReply, "255.255.255.255",
      "255.255.255.255"},
+    // Which family: a name's IPv4 address when it has one, else its IPv6 address.
+    {"Ipv6AddressGivesItsName", host::Answer6, true, EchoStatus::None, host::Answer6Name, host::Answer6},
+    {"Ipv6AddressWithoutNameIsStillProbed", host::Nameless6, true, EchoStatus::None, NameUnavailable,
+     host::Nameless6},
+    {"Ipv6LinkLocalAddressWithZone", host::AnswerLinkLocal, true, EchoStatus::None, NameUnavailable,
+     host::AnswerLinkLocal},
+    {"Ipv6Loopback", host::Loopback6, true, EchoStatus::None, "localhost", host::Loopback6},
+    {"NameWithOnlyAnIpv6Address", host::Answer6Name, true, EchoStatus::None, host::Answer6Name, host::Answer6},
+    {"NameWithBothFamiliesIsProbedOverIpv4", host::DualName, true, EchoStatus::None, host::DualName, host::Answer},
+    {"LoopbackNameWithBothFamiliesIsProbedOverIpv4", "localhost", true, EchoStatus::None, "localhost",
+     host::Loopback},
+    {"ZoneOfNoInterfaceIsNoAddress", "fe80::2%nosuch", false, EchoStatus::HostNotResolved, "fe80::2%nosuch", ""},
 };
 
 class ResolveTest : public ::testing::TestWithParam<std::tuple<EchoSocketChoice, ResolveCase>> {};
@@ -52,23 +64,24 @@ TEST_P(ResolveTest, PingResolvesWhatWasWritten)
 
 VIGIL_FOR_BOTH_SOCKET_KINDS_AND(ResolveTest, resolveCases);
 
-class ResolveAgainTest : public ::testing::TestWithParam<bool> {};
+class ResolveAgainTest : public ::testing::TestWithParam<std::tuple<bool, const char*>> {};
 
 // After an address without a name, HostName holds "Name unavailable",
 // which only a new resolution tries to look up.
 TEST_P(ResolveAgainTest, SecondPingWithoutWriteResolvesOnlyWithAlwaysResolve)
 {
     VIGIL_REQUIRE_TEST_NETWORK();
-    const bool alwaysResolve = GetParam();
+    const auto [alwaysResolve, nameless] = GetParam();
     Ticmp icmp;
     icmp.SetAlwaysResolve(alwaysResolve);
-    ASSERT_TRUE(PingHost(icmp, host::Nameless, 1000).replied);
+    ASSERT_TRUE(PingHost(icmp, nameless, 1000).replied);
 
     EXPECT_EQ(icmp.Ping() == nullptr, alwaysResolve);
     EXPECT_EQ(icmp.status(), alwaysResolve ? EchoStatus::HostNotResolved : EchoStatus::None);
 }
 
-INSTANTIATE_TEST_SUITE_P(AlwaysResolve, ResolveAgainTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(AlwaysResolve, ResolveAgainTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(host::Nameless, host::Nameless6)));
 
 TEST(ResolveWriteTest, WritingTheSameHostNameForcesANewResolution)
 {
@@ -106,6 +119,7 @@ struct FailureCase {
 
 const FailureCase failureCases[] = {
     {"NoEchoReply", host::Silent, EchoStatus::NoEchoReply},
+    {"NoEchoReplyOverIpv6", host::Silent6, EchoStatus::NoEchoReply},
     {"HostNotResolved", "nosuch.vigil.test", EchoStatus::HostNotResolved},
 };
 

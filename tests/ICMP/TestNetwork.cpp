@@ -1,5 +1,7 @@
 #include "TestNetwork.h"
 
+#include "ICMP/Resolver.h"
+
 #include <cstdlib>
 #include <stdexcept>
 #include <sys/mount.h>
@@ -62,6 +64,12 @@ PingResult PingHost(Ticmp& icmp, const std::string& host, int timeOut)
         result.echoed.assign(reply->Data.begin(), reply->Data.begin() + reply->DataSize);
     }
     return result;
+}
+
+IpAddress AddressOf(const std::string& text)
+{
+    if (const auto v6 = Ipv6Address(text)) return *v6;
+    return IpAddress::V4(NumericAddress(text));
 }
 
 long long MillisecondsSince(Stopwatch::time_point start)
