@@ -57,8 +57,7 @@ bool EchoSocket::SendEcho(const IpAddress& destination, std::span<const std::uin
                           const IpOptionInformation& options, EchoReply& reply, std::chrono::milliseconds timeOut)
 {
     if (!ApplyOptions(options)) return false;
-    // Leftovers of earlier probes and other programs' traffic go first, so
-    // that they neither fill the receive buffer nor wake this wait.
+    // Leftovers of earlier probes and other traffic go first: they must not fill the buffer or wake this wait.
     Drain();
     const Match match{destination, identifier_, ++sequence_};
     const Clock::time_point sent = Clock::now();
