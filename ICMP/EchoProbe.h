@@ -5,13 +5,19 @@
 
 namespace vigil {
 
+// Why the latest probe that failed got no reply.
+enum class EchoStatus { None = 0, NoEchoReply = 1, HostNotResolved = 2 };
+
+// The host name that a numeric address without a reverse name resolves to.
+inline constexpr char NameUnavailable[] = "Name unavailable";
+
 // What one probe gives the probe cycle, as plain values, so that nothing
 // reads the probe object after the probe's thread has handed it back.
 struct EchoOutcome {
     bool replied = false;
     std::uint32_t roundTripTime = 0;  // milliseconds, when replied
     std::string hostName;             // HostName after the probe
-    int status = 0;                   // 1 no echo reply, 2 host not resolved
+    EchoStatus status = EchoStatus::None;
 };
 
 // The echo probe as the probe cycle and the settings use it. Probe may run

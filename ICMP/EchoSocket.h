@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Common/Errors.h"
-#include "ICMP/EchoReplyRecord.h"
+#include "ICMP/EchoReply.h"
 #include "ICMP/IcmpMessage.h"
+#include "ICMP/IpAddress.h"
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -24,47 +24,55 @@ public:
     using Error::Error;
 };
 
-// The ICMP echo service: one socket for the whole life of the object, one
-// request at a time, each answered by its own reply or by nothing.
+// The ICMP echo service of one address family (ICMPv6 for IPv6): one
+// socket for the whole life of the object, one request at a time, each
+// answered by its own reply or by nothing.
 class EchoSocket {
 public:
-    explicit EchoSocket(EchoSocketChoice choice);
+    explicit EchoSocket(EchoSocketChoice choice, IpFamily family = IpFamily::V4);
     ~EchoSocket();
     EchoSocket(const EchoSocket&) = delete;
     EchoSocket& operator=(const EchoSocket&) = delete;
 
     EchoSocketKind Kind() const { return kind_; }
 
-    // Sends one echo request carrying data to destination (network order)
-    // and waits at most timeOut for its reply. On a reply, writes the reply
-    // record and the echoed data into replyBuffer and returns 1; returns 0
-    // when no reply came, the request could not be sent or the buffer has
-    // no room for a record.
-    std::uint32_t SendEcho(std::uint32_t destination, std::span<const std::uint8_t> data,
-                           const IpOptionInformation& options, std::span<std::byte> replyBuffer,
-                           std::chrono::milliseconds timeOut);
+    // Sends one echo request carrying data to destination, an address of
+    // this socket's family, and waits at most timeOut for its reply. On a
+    // reply, fills reply and returns true; false when no reply came or the
+    // request could not be sent.
+    bool SendEcho(const IpAddress& destination, std::span<const std::uint8_t> data,
+                  const IpOptionInformation& options, EchoReply& reply, std::chrono::milliseconds timeOut);
 
 private:
     using Clock = std::chrono::steady_clock;
+    struct Match {
+        IpAddress target;
+        std::uint16_t identifier;
+        std::uint16_t sequence;
+    };
     struct Received {
         icmp::Verdict verdict = icmp::Verdict::Unrelated;
         std::span<const std::uint8_t> message;
-        IpOptionInformation options;
-        std::uint32_t source = 0;
+        IpAddress source;
+        IpAddress destination;  // our own address, for the ICMPv6 checksum
         Clock::time_point arrived;
     };
 
     bool ApplyOptions(const IpOptionInformation& options);
-    bool Send(std::uint32_t destination, const icmp::EchoMatch& match, std::span<const std::uint8_t> data);
-    Received AwaitReply(const icmp::EchoMatch& match, Clock::time_point deadline);
-    Received ReadPending(const icmp::EchoMatch& match, Clock::time_point deadline);
+    bool ApplyIpv6Options(const IpOptionInformation& options);
+    bool Send(const Match& match, std::span<const std::uint8_t> data);
+    Received AwaitReply(const Match& match, Clock::time_point deadline);
+    Received ReadPending(const Match& match, Clock::time_point deadline);
+    icmp::Verdict Classify(const Received& packet, const Match& match) const;
     bool ReadPacket(Received& packet);
     // Reads the errors queued on a ping socket until one quotes the request
     // of match; without match, reads them all.
-    bool ReadQueuedError(const icmp::EchoMatch* match);
+    bool ReadQueuedError(const Match* match);
+    bool QuotesRequest(std::span<const std::uint8_t> quoted, const IpAddress& destination, const Match& match) const;
     void Drain();
 
     int fd_ = -1;
+    IpFamily family_ = IpFamily::V4;
     EchoSocketKind kind_ = EchoSocketKind::Datagram;
     std::uint16_t identifier_ = 0;
     std::uint16_t sequence_ = 0;

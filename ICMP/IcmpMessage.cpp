@@ -83,8 +83,6 @@ bool ParseIpPacket(std::span<const std::uint8_t> packet, IpPacket& out)
     const std::size_t headerSize = (packet[0] & 0x0F) * 4u;
     const std::size_t totalSize = Read16(packet, 2);
     if (headerSize < 20 || totalSize < headerSize || totalSize > packet.size()) return false;
-    out.tos = packet[1];
-    out.ttl = packet[8];
     out.source = ReadAddress(packet, 12);
     out.icmp = packet.subspan(headerSize, totalSize - headerSize);
     return true;

@@ -38,8 +38,6 @@ bool QuotesRequest(std::span<const std::uint8_t> quoted, std::uint32_t destinati
 // An IPv4 packet as a raw socket receives it, split into its parts.
 struct IpPacket {
     std::uint32_t source = 0;
-    std::uint8_t ttl = 0;
-    std::uint8_t tos = 0;
     std::span<const std::uint8_t> icmp;
 };
 // The ICMP message of an IPv4 packet, or false when the packet is malformed.

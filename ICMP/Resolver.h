@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ICMP/IpAddress.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,24 +9,25 @@
 namespace vigil {
 
 // Name and address lookups through the system resolver. Every call is
-// thread-safe. Addresses are IPv4 in network order.
+// thread-safe. IPv4 addresses as numbers are in network order.
 
 struct NameLookup {
-    std::uint32_t address;
+    IpAddress address;
     std::string officialName;
 };
 
 // The address written in text, or all ones when the text is no numeric
-// address (so "255.255.255.255" gives all ones too).
+// IPv4 address (so "255.255.255.255" gives all ones too).
 std::uint32_t NumericAddress(const std::string& text);
 
-// The dotted-decimal text of an address.
+// The dotted-decimal text of an IPv4 address.
 std::string DottedAddress(std::uint32_t address);
 
-// The first IPv4 address of a name and its canonical name.
+// The address of a name and its canonical name: the first IPv4 address,
+// or the first IPv6 address of a name that has no IPv4 address.
 std::optional<NameLookup> LookUpName(const std::string& name);
 
 // The name registered for an address, if there is one.
-std::optional<std::string> LookUpAddress(std::uint32_t address);
+std::optional<std::string> LookUpAddress(const IpAddress& address);
 
 }  // namespace vigil

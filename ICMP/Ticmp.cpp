@@ -1,17 +1,17 @@
 #include "ICMP/Ticmp.h"
 
 #include "ICMP/FatalError.h"
+#include "ICMP/ProcessCapabilities.h"
 #include "ICMP/Resolver.h"
 
 #include <algorithm>
 #include <bit>
 #include <chrono>
-#include <new>
+#include <netinet/in.h>
 
 namespace vigil {
 namespace {
 
-constexpr int RequestDataSize = 56;
 constexpr std::uint8_t RequestFill = 0xAA;
 
 std::unique_ptr<EchoSocket> OpenEchoService(EchoSocketChoice sockets)
@@ -25,30 +25,41 @@ std::unique_ptr<EchoSocket> OpenEchoService(EchoSocketChoice sockets)
     }
 }
 
-// Sizes may be written at any time, but an echo never goes beyond the
-// buffers allocated at construction.
-std::size_t WithinBuffer(int size, std::size_t capacity)
+std::unique_ptr<EchoSocket> OpenIpv6EchoService(EchoSocketChoice sockets)
 {
-    return std::min<std::size_t>(static_cast<std::size_t>(std::max(size, 0)), capacity);
+    try {
+        return std::make_unique<EchoSocket>(sockets, IpFamily::V6);
+    } catch (const EchoServiceUnavailable&) {
+        return nullptr;  // a system without IPv6
+    }
+}
+
+void GiveUpCapabilities()
+{
+    try {
+        DropFileCapabilities();
+    } catch (const Error& error) {
+        FatalError(error.what());
+    }
+}
+
+// An IPv4 address as inet_addr reads it, else an IPv6 address.
+std::optional<IpAddress> NumericTarget(const std::string& text)
+{
+    const std::uint32_t numeric = NumericAddress(text);
+    if (numeric != INADDR_NONE) return IpAddress::V4(numeric);
+    return Ipv6Address(text);
 }
 
 }  // namespace
 
-Ticmp::Ticmp(EchoSocketChoice sockets) : echo_(OpenEchoService(sockets))
+Ticmp::Ticmp(EchoSocketChoice sockets)
+    : echo_(OpenEchoService(sockets)), echo6_(OpenIpv6EchoService(sockets))
 {
+    GiveUpCapabilities();
     ipOptions_.Ttl = 64;
     ipOptions_.Flags = IpFlagDontFragment;
-
-    echoRequestSize_ = RequestDataSize;
-    replyData_ = std::make_unique_for_overwrite<std::uint8_t[]>(RequestDataSize);
-    echoReplySize_ = echoRequestSize_ + static_cast<int>(sizeof(EchoReplyRecord));
-    requestCapacity_ = static_cast<std::size_t>(echoRequestSize_);
-    replyCapacity_ = static_cast<std::size_t>(echoReplySize_);
-    requestBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(requestCapacity_);
-    replyBuffer_ = std::make_unique<std::byte[]>(replyCapacity_);
-    std::fill_n(requestBuffer_.get(), requestCapacity_, RequestFill);
-    new (replyBuffer_.get()) EchoReplyRecord{};
-    std::launder(reinterpret_cast<EchoReplyRecord*>(replyBuffer_.get()))->Data = replyData_.get();
+    request_.fill(RequestFill);
 }
 
 Ticmp::~Ticmp() = default;
@@ -69,52 +80,51 @@ void Ticmp::SetAddress(std::int32_t address)
     hostIP_ = hostName_;
 }
 
+std::optional<EchoSocketKind> Ticmp::Ipv6SocketKind() const
+{
+    if (!echo6_) return std::nullopt;
+    return echo6_->Kind();
+}
+
 bool Ticmp::ResolveHost()
 {
     if (!alwaysResolve_ && !needsResolve_) return true;
-    const std::uint32_t numeric = NumericAddress(hostName_);
-    address_ = std::bit_cast<std::int32_t>(numeric);
-    if (address_ == -1) {
+    if (const auto numeric = NumericTarget(hostName_)) {
+        target_ = *numeric;
+        hostName_ = LookUpAddress(target_).value_or(NameUnavailable);
+    } else {
+        address_ = -1;
         auto found = LookUpName(hostName_);
         if (!found) return false;
-        address_ = std::bit_cast<std::int32_t>(found->address);
+        target_ = found->address;
         hostName_ = std::move(found->officialName);
-    } else {
-        hostName_ = LookUpAddress(numeric).value_or("Name unavailable");
     }
+    address_ = target_.family == IpFamily::V4 ? std::bit_cast<std::int32_t>(target_.V4Address()) : -1;
     needsResolve_ = false;
-    hostIP_ = DottedAddress(std::bit_cast<std::uint32_t>(address_));
+    hostIP_ = AddressText(target_);
     return true;
 }
 
-const EchoReplyRecord* Ticmp::Ping()
+const EchoReply* Ticmp::Ping()
 {
     if (!ResolveHost()) {
-        status_ = HostNotResolved;
+        status_ = EchoStatus::HostNotResolved;
         return nullptr;
     }
+    EchoSocket* echo = target_.family == IpFamily::V6 ? echo6_.get() : echo_.get();
     // A negative time-out would otherwise wait for weeks: it waits for nothing.
-    replyCount_ = echo_->SendEcho(
-        std::bit_cast<std::uint32_t>(address_),
-        {requestBuffer_.get(), WithinBuffer(static_cast<std::uint16_t>(echoRequestSize_), requestCapacity_)},
-        ipOptions_, {replyBuffer_.get(), WithinBuffer(echoReplySize_, replyCapacity_)},
-        std::chrono::milliseconds(std::max(timeOut_, 0)));
-    if (replyCount_ == 0) {
-        status_ = NoEchoReply;
+    const auto timeOut = std::chrono::milliseconds(std::max(timeOut_, 0));
+    if (!echo || !echo->SendEcho(target_, request_, ipOptions_, reply_, timeOut)) {
+        status_ = EchoStatus::NoEchoReply;
         return nullptr;
     }
-    return ReplyBuffer();
-}
-
-const EchoReplyRecord* Ticmp::ReplyBuffer() const
-{
-    return std::launder(reinterpret_cast<const EchoReplyRecord*>(replyBuffer_.get()));
+    return &reply_;
 }
 
 EchoOutcome Ticmp::Probe(const std::string& host)
 {
     SetHostName(host);
-    const EchoReplyRecord* reply = Ping();
+    const EchoReply* reply = Ping();
     return {reply != nullptr, reply ? reply->RoundTripTime : 0u, hostName_, status_};
 }
 

@@ -1,24 +1,23 @@
 #pragma once
 
 #include "ICMP/EchoProbe.h"
-#include "ICMP/EchoReplyRecord.h"
+#include "ICMP/EchoReply.h"
 #include "ICMP/EchoSocket.h"
 
-#include <cstddef>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vigil {
 
 // The program's only access to the network: resolves one host at a time
-// and sends it one ICMP echo request. A failure to open the echo service
-// is fatal; a failed probe is no error, status tells why.
+// and sends it one ICMP echo request, over IPv4 or IPv6. A failure to open
+// the IPv4 echo service is fatal; without IPv6 an IPv6 host gets no reply.
+// A failed probe is no error, status tells why.
 class Ticmp : public EchoProbe {
 public:
-    static constexpr int NoEchoReply = 1;
-    static constexpr int HostNotResolved = 2;
-
     explicit Ticmp(EchoSocketChoice sockets = EchoSocketChoice::DatagramFirst);
     ~Ticmp() override;
     Ticmp(const Ticmp&) = delete;
@@ -31,25 +30,19 @@ public:
     int TimeOut() const { return timeOut_; }
     void SetTimeOut(int milliseconds) override { timeOut_ = milliseconds; }
     const std::string& HostIP() const { return hostIP_; }
-    void SetHostIP(const std::string& text) { hostIP_ = text; }
-    int EchoReplySize() const { return echoReplySize_; }
-    void SetEchoReplySize(int size) { echoReplySize_ = size; }
-    int EchoRequestSize() const { return echoRequestSize_; }
-    void SetEchoRequestSize(int size) { echoRequestSize_ = size; }
-    int status() const { return status_; }
-    void SetStatus(int value) { status_ = value; }
+    EchoStatus status() const { return status_; }
     bool AlwaysResolve() const { return alwaysResolve_; }
     void SetAlwaysResolve(bool on) override { alwaysResolve_ = on; }
     bool NeedsResolve() const { return needsResolve_; }
-    std::uint32_t ReplyCount() const { return replyCount_; }
     EchoSocketKind SocketKind() const { return echo_->Kind(); }
+    std::optional<EchoSocketKind> Ipv6SocketKind() const;
 
     // Resolves the host when needed and sends it one echo request. The
-    // reply record in ReplyBuffer, or nullptr with status set.
-    const EchoReplyRecord* Ping();
+    // reply in ReplyBuffer, or nullptr with status set.
+    const EchoReply* Ping();
 
-    // The reply record of the latest echo, followed by the echoed data.
-    const EchoReplyRecord* ReplyBuffer() const;
+    // The reply of the latest echo that got one.
+    const EchoReply& ReplyBuffer() const { return reply_; }
 
     EchoOutcome Probe(const std::string& host) override;
 
@@ -57,21 +50,17 @@ private:
     bool ResolveHost();
 
     std::unique_ptr<EchoSocket> echo_;
-    std::uint32_t replyCount_ = 0;
+    std::unique_ptr<EchoSocket> echo6_;  // none where the system has no IPv6
+    IpAddress target_;
     bool needsResolve_ = true;
     int timeOut_ = 3000;
     std::int32_t address_ = -1;
     std::string hostName_;
     std::string hostIP_;
     IpOptionInformation ipOptions_;
-    std::unique_ptr<std::uint8_t[]> replyData_;
-    int echoReplySize_ = 0;
-    int echoRequestSize_ = 0;
-    std::unique_ptr<std::uint8_t[]> requestBuffer_;
-    std::unique_ptr<std::byte[]> replyBuffer_;
-    std::size_t requestCapacity_ = 0;
-    std::size_t replyCapacity_ = 0;
-    int status_ = 0;
+    std::array<std::uint8_t, EchoDataSize> request_;
+    EchoReply reply_;
+    EchoStatus status_ = EchoStatus::None;
     bool alwaysResolve_ = false;
 };
 

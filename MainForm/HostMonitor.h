@@ -76,7 +76,7 @@ private:
     void Start();
     void Stop();
     void RecordReply(int row, const EchoOutcome& outcome);
-    void RecordFailure(int row, int status);
+    void RecordFailure(int row, EchoStatus status);
     void RaiseAlarm(int row, const char* reason);
     void AdvancePingRow();
     void AddHistoryEvent(const char* event);

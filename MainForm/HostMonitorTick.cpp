@@ -11,11 +11,11 @@ namespace {
 
 using T = MonitorTable;
 
-const char* ReasonFor(int status)
+const char* ReasonFor(EchoStatus status)
 {
     switch (status) {
-    case 1: return "No response from";
-    case 2: return "Unable to resolve hostname";
+    case EchoStatus::NoEchoReply: return "No response from";
+    case EchoStatus::HostNotResolved: return "Unable to resolve hostname";
     default: return "Unknown error";
     }
 }
@@ -59,7 +59,7 @@ void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& out
 
 void HostMonitor::RecordReply(int row, const EchoOutcome& outcome)
 {
-    if (settings_.AlwaysResolve() && outcome.hostName != "Name unavailable")
+    if (settings_.AlwaysResolve() && outcome.hostName != NameUnavailable)
         table_.SetText(T::AddressCol, row, outcome.hostName);
     table_.SetText(T::TimeCol, row, std::to_string(outcome.roundTripTime));
     table_.SetTag(T::AddressCol, row, T::Black);
@@ -67,7 +67,7 @@ void HostMonitor::RecordReply(int row, const EchoOutcome& outcome)
         table_.SetText(T::TriesCol, row, "0");
 }
 
-void HostMonitor::RecordFailure(int row, int status)
+void HostMonitor::RecordFailure(int row, EchoStatus status)
 {
     const char* reason = ReasonFor(status);
     const std::int64_t raised = std::int64_t{StrToInt(table_.Text(T::TriesCol, row))} + 1;

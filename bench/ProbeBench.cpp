@@ -1,6 +1,7 @@
 // Our Ping against iputils ping and fping, on loopback and on the hosts of
-// the private test network. Run it through bench/probe-bench for a table by
-// host; bench/run takes its rows with --summary.
+// the private test network, over IPv4 and over IPv6 (where the peers run
+// with -6). Run it through bench/probe-bench for a table by host; bench/run
+// takes its rows with --summary.
 #include "ICMP/Ticmp.h"
 #include "tests/ICMP/ChildProcess.h"
 
@@ -141,17 +142,33 @@ void PrintSummaryRows(const char* measure, const std::array<Summary, Tools>& res
     }
 }
 
-void PrintSummary(const Results& results)
+// The rows of one family; its four hosts start at first.
+void PrintFamilySummary(const Results& results, std::size_t first, const std::string& family)
 {
     const Figure rtt = [](const Summary& s) { return s.reportedMs; };
     const Figure wall = [](const Summary& s) { return s.wallMs; };
     const Figure overshoot = [](const Summary& s) { return s.wallMs - TimeOutMs; };
-    PrintSummaryRows("Reported RTT, loopback (ms)", results[0], rtt, "%.3f", false);
-    PrintSummaryRows("Reported RTT, answering host (ms)", results[1], rtt, "%.3f", false);
-    PrintSummaryRows("Reported RTT, host answering after 50 ms (ms)", results[2], rtt, "%.3f");
-    PrintSummaryRows("Wall time per probe, loopback (ms)", results[0], wall, "%.3f");
-    PrintSummaryRows("Wall time per probe, answering host (ms)", results[1], wall, "%.3f");
-    PrintSummaryRows("Overshoot past the 3000 ms time-out, silent host (ms)", results[3], overshoot, "%.2f");
+    const auto row = [&](const char* measure, const char* unit) { return measure + family + " (" + unit + ")"; };
+    PrintSummaryRows(row("Reported RTT, loopback", "ms").c_str(), results[first], rtt, "%.3f", false);
+    PrintSummaryRows(row("Reported RTT, answering host", "ms").c_str(), results[first + 1], rtt, "%.3f", false);
+    PrintSummaryRows(row("Reported RTT, host answering after 50 ms", "ms").c_str(), results[first + 2], rtt, "%.3f");
+    PrintSummaryRows(row("Wall time per probe, loopback", "ms").c_str(), results[first], wall, "%.3f");
+    PrintSummaryRows(row("Wall time per probe, answering host", "ms").c_str(), results[first + 1], wall, "%.3f");
+    PrintSummaryRows(row("Overshoot past the 3000 ms time-out, silent host", "ms").c_str(), results[first + 3],
+                     overshoot, "%.2f");
+}
+
+void PrintSummary(const Results& results)
+{
+    PrintFamilySummary(results, 0, "");
+    PrintFamilySummary(results, 4, ", IPv6");
+}
+
+// The peers' option for the family of a host's address.
+std::vector<std::string> WithFamily(std::vector<std::string> command, const std::string& host)
+{
+    if (host.find(':') != std::string::npos) command.insert(command.begin() + 1, "-6");
+    return command;
 }
 
 }  // namespace
@@ -175,14 +192,20 @@ int main(int argc, char** argv)
     const Tool tools[Tools] = {
         {"Ping datagram", [&](const std::string& h) { return PingWith(datagram, h); }},
         {"Ping raw", [&](const std::string& h) { return PingWith(raw, h); }},
-        {"ping -c1", [&](const std::string& h) { return RunTool({"ping", "-n", "-c1", "-W", wait, h}, pingTime); }},
-        {"fping -c1", [&](const std::string& h) { return RunTool({"fping", "-c1", "-t", timeOut, h}, fpingTime); }},
+        {"ping -c1",
+         [&](const std::string& h) { return RunTool(WithFamily({"ping", "-n", "-c1", "-W", wait, h}, h), pingTime); }},
+        {"fping -c1",
+         [&](const std::string& h) { return RunTool(WithFamily({"fping", "-c1", "-t", timeOut, h}, h), fpingTime); }},
     };
     const Host hosts[] = {
         {"loopback", "127.0.0.1", 50},
         {"answer", "10.0.1.2", 50},
         {"50 ms host", "10.0.3.2", 20},
         {"silent", "10.0.2.2", 3},
+        {"loopback6", "::1", 50},
+        {"answer6", "fd00:0:0:1::2", 50},
+        {"50 ms host6", "fd00:0:0:3::2", 20},
+        {"silent6", "fd00:0:0:2::2", 3},
     };
     Results results;
     for (const Host& host : hosts) {

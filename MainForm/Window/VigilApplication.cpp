@@ -4,7 +4,6 @@
 
 #include <QMessageBox>
 
-#include <cstdlib>
 #include <exception>
 
 namespace vigil {
@@ -48,12 +47,6 @@ void ShowIcmpErrorBox(const std::string& message)
                     FromBytes(message.substr(0, FatalMessageLength)),
                     QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
     box.exec();
-}
-
-void FatalIcmpError(const std::string& message)
-{
-    ShowIcmpErrorBox(message);
-    std::exit(EXIT_FAILURE);
 }
 
 }  // namespace vigil

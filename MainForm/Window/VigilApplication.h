@@ -25,7 +25,4 @@ void ShowErrorBox(const std::string& message);
 // characters, caption "ICMP ERROR", buttons OK and Cancel.
 void ShowIcmpErrorBox(const std::string& message);
 
-// Shows the fatal box, then ends the program whichever button was pressed.
-[[noreturn]] void FatalIcmpError(const std::string& message);
-
 }  // namespace vigil

@@ -38,6 +38,22 @@ const MatchCase matchCases[] = {
     {"TimeExceededEndsTheWait", host::TimeExceeded, 20000, false, 0, 0, 0, 10000},
     {"RefusedSendIsNoReply", host::AnswerBroadcast, 20000, false, 0, 0, 0, 10000},
     {"NegativeTimeOutWaitsForNothing", host::Silent, -1, false, 0, 0, 0, 10000},
+    {"Ipv6Loopback", host::Loopback6, 1000, true},
+    {"Ipv6AnsweringHost", host::Answer6, 1000, true},
+    {"Ipv6LinkLocalWithZone", host::AnswerLinkLocal, 1000, true},
+    {"Ipv6HostAnsweringAfter50ms", host::Slow6, 1000, true, 0xAA, host::SlowDelayMs},
+    {"Ipv6EchoedDataThatDiffersStillAnswers", host::OtherPayload6, 1000, true, 0x55},
+    {"Ipv6ErrorQuotingAnotherRequestIsIgnored", host::ErrorThenReply6, 1000, true},
+    {"Ipv6SilentHostWaitsTheTimeOut", host::Silent6, 300, false, 0, 0, 300},
+    {"Ipv6ReplyFromAnotherSource", host::WrongSource6, 300, false},
+    {"Ipv6ReplyWithAnotherSequence", host::WrongSequence6, 300, false},
+    {"Ipv6ReplyWithAnotherIdentifier", host::WrongIdentifier6, 300, false},
+    {"Ipv6ReplyWithBadChecksum", host::BadChecksum6, 300, false},
+    {"Ipv6ReplyAfterTheTimeOut", host::Late6, 300, false},
+    {"Ipv6StrayPacketsDoNotStretchTheWait", host::Stray6, 300, false, 0, 0, 300, host::StrayMs - 500},
+    {"Ipv6DestinationUnreachableEndsTheWait", host::Unreachable6, 20000, false, 0, 0, 0, 10000},
+    {"Ipv6TimeExceededEndsTheWait", host::TimeExceeded6, 20000, false, 0, 0, 0, 10000},
+    {"Ipv6RefusedSendIsNoReply", host::LinkLocalWithoutZone, 20000, false, 0, 0, 0, 10000},
 };
 
 class EchoMatchingTest : public ::testing::TestWithParam<std::tuple<EchoSocketChoice, MatchCase>> {};
@@ -58,11 +74,11 @@ TEST_P(EchoMatchingTest, OnlyTheReplyToThisRequestCounts)
     EXPECT_FALSE(icmp.NeedsResolve());
     EXPECT_EQ(icmp.HostIP(), c.host);
     if (!c.replied) {
-        EXPECT_EQ(result.status, Ticmp::NoEchoReply);
+        EXPECT_EQ(result.status, EchoStatus::NoEchoReply);
         return;
     }
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.record.Address, NumericAddress(c.host));
+    EXPECT_EQ(result.status, EchoStatus::None);
+    EXPECT_EQ(result.record.Address, AddressOf(c.host));
     EXPECT_GE(result.record.RoundTripTime, c.minRoundTrip);
     EXPECT_LT(result.record.RoundTripTime, static_cast<std::uint32_t>(c.timeOut));
     EXPECT_EQ(result.echoed, std::vector<std::uint8_t>(56, c.echoedByte));

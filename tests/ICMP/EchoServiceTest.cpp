@@ -7,10 +7,14 @@
 #include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <cstddef>
 #include <iostream>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <netinet/in.h>
 #include <sys/capability.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,24 +61,42 @@ bool HoldsNoCapability()
 
 bool RawSocketRefused()
 {
-    const int fd = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
-    if (fd >= 0) close(fd);
-    return fd < 0 && errno == EPERM;
+    for (const auto& [family, protocol] : {std::pair<int, int>{AF_INET, IPPROTO_ICMP}, {AF_INET6, IPPROTO_ICMPV6}}) {
+        const int fd = socket(family, SOCK_RAW, protocol);
+        if (fd >= 0) close(fd);
+        if (fd >= 0 || errno != EPERM) return false;
+    }
+    return true;
+}
+
+// Makes this process a system without IPv6: every IPv6 socket is refused
+// with EAFNOSUPPORT, as a kernel without IPv6 refuses it.
+void RefuseIpv6Sockets()
+{
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_INET6, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAFNOSUPPORT),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        _exit(12);
 }
 
 TEST(EchoServiceTest, ConstructionValues)
 {
     VIGIL_REQUIRE_TEST_NETWORK();
     const Ticmp icmp;
-    EXPECT_EQ(icmp.EchoRequestSize(), 56);
-    EXPECT_EQ(icmp.EchoReplySize(), static_cast<int>(sizeof(EchoReplyRecord)) + 56);
     EXPECT_EQ(icmp.TimeOut(), 3000);
     EXPECT_EQ(icmp.Address(), -1);
     EXPECT_EQ(icmp.HostName(), "");
     EXPECT_EQ(icmp.HostIP(), "");
     EXPECT_FALSE(icmp.AlwaysResolve());
     EXPECT_TRUE(icmp.NeedsResolve());
-    EXPECT_EQ(icmp.status(), 0);
+    EXPECT_EQ(icmp.status(), EchoStatus::None);
 }
 
 struct SocketCase {
@@ -101,7 +123,9 @@ TEST_P(EchoSocketChoiceTest, OpensTheSocketTheSystemAllowsAndClosesItAtTheEnd)
     {
         Ticmp icmp(GetParam().choice);
         EXPECT_EQ(icmp.SocketKind(), GetParam().opened);
+        EXPECT_EQ(icmp.Ipv6SocketKind(), GetParam().opened);
         EXPECT_TRUE(PingHost(icmp, host::Answer, 1000).replied);
+        EXPECT_TRUE(PingHost(icmp, host::Answer6, 1000).replied);
     }
     EXPECT_EQ(OpenDescriptors(), before);
 }
@@ -143,7 +167,7 @@ TEST_P(CapabilityTest, ProgramGivesUpItsFileCapabilitiesOnceTheSocketIsOpen)
         {
             BecomeNobodyWithNetRawFromFile();
             Ticmp icmp(GetParam());
-            const bool probes = icmp.Probe(host::Answer).replied;
+            const bool probes = icmp.Probe(host::Answer).replied && icmp.Probe(host::Answer6).replied;
             std::cerr << "probes " << probes << ", no capability " << HoldsNoCapability() << ", raw refused "
                       << RawSocketRefused();
             _exit(probes && HoldsNoCapability() && RawSocketRefused() ? 0 : 1);
@@ -152,6 +176,26 @@ TEST_P(CapabilityTest, ProgramGivesUpItsFileCapabilitiesOnceTheSocketIsOpen)
 }
 
 VIGIL_FOR_BOTH_SOCKET_KINDS(CapabilityTest);
+
+class NoIpv6Test : public ::testing::TestWithParam<EchoSocketChoice> {};
+
+TEST_P(NoIpv6Test, SystemWithoutIpv6StillProbesIpv4AndAnIpv6HostGetsNoReply)
+{
+    VIGIL_REQUIRE_TEST_NETWORK();
+    EXPECT_EXIT(
+        {
+            RefuseIpv6Sockets();
+            Ticmp icmp(GetParam());
+            const bool ipv4 = icmp.Probe(host::Answer).replied;
+            const EchoOutcome ipv6 = icmp.Probe(host::Answer6);
+            std::cerr << "ipv4 " << ipv4 << ", ipv6 replied " << ipv6.replied << " status "
+                      << static_cast<int>(ipv6.status) << ", ipv6 socket " << icmp.Ipv6SocketKind().has_value();
+            _exit(ipv4 && !ipv6.replied && ipv6.status == EchoStatus::NoEchoReply && !icmp.Ipv6SocketKind() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+VIGIL_FOR_BOTH_SOCKET_KINDS(NoIpv6Test);
 
 }  // namespace
 }  // namespace vigil::test

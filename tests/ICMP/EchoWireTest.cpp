@@ -26,14 +26,19 @@ std::vector<std::uint8_t> DumpedBytes(const std::string& dump)
     return bytes;
 }
 
+// What each family's request shows on the wire. An IPv6 packet carries no
+// don't-fragment flag: the sender alone never fragments it.
 struct WireCase {
     const char* name;
-    int echoRequestSize;
+    const char* host;
+    const char* filter;  // the echo requests, for tcpdump
+    std::size_t ipHeaderSize;
+    std::vector<const char*> shown;  // in tcpdump -v's description of the packet
 };
 
 const WireCase wireCases[] = {
-    {"AsConstructed", 56},
-    {"SizeBeyondTheBuffer", 4096},
+    {"Ipv4", host::Answer, "icmp[icmptype] == icmp-echo", 20, {"ttl 64", "flags [DF]"}},
+    {"Ipv6", host::Answer6, "icmp6 and ip6[40] == 128", 40, {"hlim 64", "echo request"}},
 };
 
 class EchoWireTest : public ::testing::TestWithParam<std::tuple<EchoSocketChoice, WireCase>> {};
@@ -43,19 +48,18 @@ TEST_P(EchoWireTest, RequestCarries56BytesOfAAWithTtl64AndDontFragment)
     VIGIL_REQUIRE_TEST_NETWORK();
     const auto& [sockets, c] = GetParam();
     Ticmp icmp(sockets);
-    icmp.SetEchoRequestSize(c.echoRequestSize);
-    ChildProcess capture({"tcpdump", "-i", host::AnswerLink, "-n", "-v", "-x", "-c", "1", "-l",
-                          "--immediate-mode", "icmp[icmptype] == icmp-echo"});
+    ChildProcess capture(
+        {"tcpdump", "-i", host::AnswerLink, "-n", "-v", "-x", "-c", "1", "-l", "--immediate-mode", c.filter});
     ASSERT_TRUE(capture.WaitForOutput("listening on", milliseconds(10000)));
 
-    EXPECT_TRUE(PingHost(icmp, host::Answer, 1000).replied);
+    EXPECT_TRUE(PingHost(icmp, c.host, 1000).replied);
     const std::string dump = capture.Finish(milliseconds(5000));
 
-    EXPECT_NE(dump.find("ttl 64"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("flags [DF]"), std::string::npos) << dump;
+    for (const char* shown : c.shown) EXPECT_NE(dump.find(shown), std::string::npos) << shown << " in " << dump;
     const std::vector<std::uint8_t> packet = DumpedBytes(dump);
-    ASSERT_EQ(packet.size(), 20u + 8u + 56u) << dump;
-    EXPECT_EQ(std::vector<std::uint8_t>(packet.begin() + 28, packet.end()), std::vector<std::uint8_t>(56, 0xAA));
+    ASSERT_EQ(packet.size(), c.ipHeaderSize + 8u + 56u) << dump;
+    EXPECT_EQ(std::vector<std::uint8_t>(packet.begin() + static_cast<long>(c.ipHeaderSize) + 8, packet.end()),
+              std::vector<std::uint8_t>(56, 0xAA));
 }
 
 VIGIL_FOR_BOTH_SOCKET_KINDS_AND(EchoWireTest, wireCases);

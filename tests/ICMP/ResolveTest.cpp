@@ -10,27 +10,37 @@ namespace {
 
 using test::PrintTo;
 
-constexpr const char* NameUnavailable = "Name unavailable";
-
 struct ResolveCase {
     const char* name;
     const char* written;
     bool replied;
-    int status;
+    EchoStatus status;
     const char* hostName;  // after the Ping
     const char* hostIP;
 };
 
 const ResolveCase resolveCases[] = {
-    {"HostName", host::AnswerName, true, 0, host::AnswerName, host::Answer},
-    {"AliasGivesTheOfficialName", host::AnswerAlias, true, 0, host::AnswerName, host::Answer},
-    {"AddressGivesItsName", host::Answer, true, 0, host::AnswerName, host::Answer},
-    {"AddressWithoutNameIsStillProbed", host::Nameless, true, 0, NameUnavailable, host::Nameless},
-    {"LoopbackAddress", host::Loopback, true, 0, "localhost", host::Loopback},
-    {"UnknownNameIsNotResolved", "nosuch.vigil.test", false, Ticmp::HostNotResolved, "nosuch.vigil.test", ""},
-    {"EmptyNameIsNotResolved", "", false, Ticmp::HostNotResolved, "", ""},
-    {"AllOnesGoesToTheNameLookupNotTheReverse", "255.255.255.255", false, Ticmp::NoEchoReply, "255.255.255.255",
+    {"HostName", host::AnswerName, true, EchoStatus::None, host::AnswerName, host::Answer},
+    {"AliasGivesTheOfficialName", host::AnswerAlias, true, EchoStatus::None, host::AnswerName, host::Answer},
+    {"AddressGivesItsName", host::Answer, true, EchoStatus::None, host::AnswerName, host::Answer},
+    {"AddressWithoutNameIsStillProbed", host::Nameless, true, EchoStatus::None, NameUnavailable, host::Nameless},
+    {"LoopbackAddress", host::Loopback, true, EchoStatus::None, "localhost", host::Loopback},
+    {"UnknownNameIsNotResolved", "nosuch.vigil.test", false, EchoStatus::HostNotResolved, "nosuch.vigil.test", ""},
+    {"EmptyNameIsNotResolved", "", false, EchoStatus::HostNotResolved, "", ""},
+    {"AllOnesGoesToTheNameLookupNotTheReverse", "255.255.255.255", false, EchoStatus::NoEchoReply, "255.255.255.255",
      "255.255.255.255"},
+    // Which family: a name's IPv4 address when it has one, else its IPv6 address.
+    {"Ipv6AddressGivesItsName", host::Answer6, true, EchoStatus::None, host::Answer6Name, host::Answer6},
+    {"Ipv6AddressWithoutNameIsStillProbed", host::Nameless6, true, EchoStatus::None, NameUnavailable,
+     host::Nameless6},
+    {"Ipv6LinkLocalAddressWithZone", host::AnswerLinkLocal, true, EchoStatus::None, NameUnavailable,
+     host::AnswerLinkLocal},
+    {"Ipv6Loopback", host::Loopback6, true, EchoStatus::None, "localhost", host::Loopback6},
+    {"NameWithOnlyAnIpv6Address", host::Answer6Name, true, EchoStatus::None, host::Answer6Name, host::Answer6},
+    {"NameWithBothFamiliesIsProbedOverIpv4", host::DualName, true, EchoStatus::None, host::DualName, host::Answer},
+    {"LoopbackNameWithBothFamiliesIsProbedOverIpv4", "localhost", true, EchoStatus::None, "localhost",
+     host::Loopback},
+    {"ZoneOfNoInterfaceIsNoAddress", "fe80::2%nosuch", false, EchoStatus::HostNotResolved, "fe80::2%nosuch", ""},
 };
 
 class ResolveTest : public ::testing::TestWithParam<std::tuple<EchoSocketChoice, ResolveCase>> {};
@@ -47,30 +57,31 @@ TEST_P(ResolveTest, PingResolvesWhatWasWritten)
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(icmp.HostName(), c.hostName);
     EXPECT_EQ(icmp.HostIP(), c.hostIP);
-    const bool resolved = c.status != Ticmp::HostNotResolved;
+    const bool resolved = c.status != EchoStatus::HostNotResolved;
     EXPECT_EQ(icmp.NeedsResolve(), !resolved);
     EXPECT_EQ(icmp.Address(), resolved ? static_cast<std::int32_t>(NumericAddress(c.hostIP)) : -1);
 }
 
 VIGIL_FOR_BOTH_SOCKET_KINDS_AND(ResolveTest, resolveCases);
 
-class ResolveAgainTest : public ::testing::TestWithParam<bool> {};
+class ResolveAgainTest : public ::testing::TestWithParam<std::tuple<bool, const char*>> {};
 
 // After an address without a name, HostName holds "Name unavailable",
 // which only a new resolution tries to look up.
 TEST_P(ResolveAgainTest, SecondPingWithoutWriteResolvesOnlyWithAlwaysResolve)
 {
     VIGIL_REQUIRE_TEST_NETWORK();
-    const bool alwaysResolve = GetParam();
+    const auto [alwaysResolve, nameless] = GetParam();
     Ticmp icmp;
     icmp.SetAlwaysResolve(alwaysResolve);
-    ASSERT_TRUE(PingHost(icmp, host::Nameless, 1000).replied);
+    ASSERT_TRUE(PingHost(icmp, nameless, 1000).replied);
 
     EXPECT_EQ(icmp.Ping() == nullptr, alwaysResolve);
-    EXPECT_EQ(icmp.status(), alwaysResolve ? Ticmp::HostNotResolved : 0);
+    EXPECT_EQ(icmp.status(), alwaysResolve ? EchoStatus::HostNotResolved : EchoStatus::None);
 }
 
-INSTANTIATE_TEST_SUITE_P(AlwaysResolve, ResolveAgainTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(AlwaysResolve, ResolveAgainTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(host::Nameless, host::Nameless6)));
 
 TEST(ResolveWriteTest, WritingTheSameHostNameForcesANewResolution)
 {
@@ -83,7 +94,7 @@ TEST(ResolveWriteTest, WritingTheSameHostNameForcesANewResolution)
     EXPECT_EQ(icmp.HostIP(), "");
     EXPECT_EQ(icmp.Address(), -1);
     EXPECT_EQ(icmp.Ping(), nullptr);
-    EXPECT_EQ(icmp.status(), Ticmp::HostNotResolved);
+    EXPECT_EQ(icmp.status(), EchoStatus::HostNotResolved);
 }
 
 TEST(ResolveWriteTest, WrittenAddressIsLookedUpInReverse)
@@ -103,12 +114,13 @@ TEST(ResolveWriteTest, WrittenAddressIsLookedUpInReverse)
 struct FailureCase {
     const char* name;
     const char* failing;
-    int status;
+    EchoStatus status;
 };
 
 const FailureCase failureCases[] = {
-    {"NoEchoReply", host::Silent, Ticmp::NoEchoReply},
-    {"HostNotResolved", "nosuch.vigil.test", Ticmp::HostNotResolved},
+    {"NoEchoReply", host::Silent, EchoStatus::NoEchoReply},
+    {"NoEchoReplyOverIpv6", host::Silent6, EchoStatus::NoEchoReply},
+    {"HostNotResolved", "nosuch.vigil.test", EchoStatus::HostNotResolved},
 };
 
 class StatusTest : public ::testing::TestWithParam<FailureCase> {};

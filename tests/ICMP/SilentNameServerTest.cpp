@@ -16,11 +16,11 @@ TEST(SilentNameServerTest, UnansweredLookupFailsOnlyTheNameLookup)
 
     const PingResult unknown = PingHost(icmp, "nosuch.vigil.test", 1000);
     ASSERT_GE(unknown.elapsedMs, 900) << "the silent name server was not asked";
-    EXPECT_EQ(unknown.status, Ticmp::HostNotResolved);
+    EXPECT_EQ(unknown.status, EchoStatus::HostNotResolved);
 
     const PingResult nameless = PingHost(icmp, host::Nameless, 1000);
     EXPECT_TRUE(nameless.replied);
-    EXPECT_EQ(icmp.HostName(), "Name unavailable");
+    EXPECT_EQ(icmp.HostName(), NameUnavailable);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "TestNetwork.h"
 
+#include "ICMP/Resolver.h"
+
 #include <cstdlib>
 #include <stdexcept>
 #include <sys/mount.h>
@@ -52,17 +54,22 @@ PingResult PingHost(Ticmp& icmp, const std::string& host, int timeOut)
     icmp.SetHostName(host);
     icmp.SetTimeOut(timeOut);
     const auto start = Stopwatch::now();
-    const EchoReplyRecord* reply = icmp.Ping();
+    const EchoReply* reply = icmp.Ping();
     PingResult result;
     result.elapsedMs = MillisecondsSince(start);
     result.status = icmp.status();
     result.replied = reply != nullptr;
     if (reply) {
         result.record = *reply;
-        const auto* data = static_cast<const std::uint8_t*>(reply->Data);
-        result.echoed.assign(data, data + reply->DataSize);
+        result.echoed.assign(reply->Data.begin(), reply->Data.begin() + reply->DataSize);
     }
     return result;
+}
+
+IpAddress AddressOf(const std::string& text)
+{
+    if (const auto v6 = Ipv6Address(text)) return *v6;
+    return IpAddress::V4(NumericAddress(text));
 }
 
 long long MillisecondsSince(Stopwatch::time_point start)

@@ -16,6 +16,10 @@ inline void PrintTo(EchoSocketChoice choice, std::ostream* out)
 {
     *out << (choice == EchoSocketChoice::RawOnly ? "raw socket" : "datagram socket first");
 }
+inline void PrintTo(const IpAddress& address, std::ostream* out)
+{
+    *out << AddressText(address);
+}
 }  // namespace vigil
 
 namespace vigil::test {
@@ -42,6 +46,27 @@ constexpr const char* TimeExceeded = "10.0.12.2";
 constexpr const char* ErrorThenReply = "10.0.13.2";  // an error quoting another request, the reply 20 ms later
 constexpr const char* Stray = "10.0.14.2";           // wrong-sequence replies every 10 ms for 2 s
 constexpr const char* AnswerLink = "vt-answer";      // our side of the answering host's link
+// The same hosts over IPv6: fd00:0:0:N::2 answers as 10.0.N.2 does.
+constexpr const char* Loopback6 = "::1";
+constexpr const char* Answer6 = "fd00:0:0:1::2";
+constexpr const char* Answer6Name = "answer6.vigil.test";  // the name has only this IPv6 address
+constexpr const char* Nameless6 = "fd00:0:0:1::3";
+constexpr const char* AnswerLinkLocal = "fe80::2%vt-answer";
+constexpr const char* LinkLocalWithoutZone = "fe80::2";  // sending to it is refused
+constexpr const char* Silent6 = "fd00:0:0:2::2";
+constexpr const char* Slow6 = "fd00:0:0:3::2";
+constexpr const char* Late6 = "fd00:0:0:4::2";
+constexpr const char* WrongSource6 = "fd00:0:0:5::2";
+constexpr const char* WrongSequence6 = "fd00:0:0:6::2";
+constexpr const char* WrongIdentifier6 = "fd00:0:0:7::2";
+constexpr const char* BadChecksum6 = "fd00:0:0:8::2";
+constexpr const char* Duplicate6 = "fd00:0:0:9::2";
+constexpr const char* OtherPayload6 = "fd00:0:0:10::2";
+constexpr const char* Unreachable6 = "fd00:0:0:11::2";
+constexpr const char* TimeExceeded6 = "fd00:0:0:12::2";
+constexpr const char* ErrorThenReply6 = "fd00:0:0:13::2";
+constexpr const char* Stray6 = "fd00:0:0:14::2";
+constexpr const char* DualName = "dual.vigil.test";  // 10.0.1.2, which answers, and Silent6
 constexpr int SlowDelayMs = 50;
 constexpr int LateDelayMs = 1000;
 constexpr int StrayMs = 2000;
@@ -119,12 +144,15 @@ struct SocketKindAndCaseName {
 // What one Ping gave, copied out at once.
 struct PingResult {
     bool replied = false;
-    EchoReplyRecord record;
+    EchoReply record;
     std::vector<std::uint8_t> echoed;
-    int status = 0;
+    EchoStatus status = EchoStatus::None;
     long long elapsedMs = 0;
 };
 PingResult PingHost(Ticmp& icmp, const std::string& host, int timeOut);
+
+// The address that a numeric host text stands for, of either family.
+IpAddress AddressOf(const std::string& text);
 
 using Stopwatch = std::chrono::steady_clock;
 long long MillisecondsSince(Stopwatch::time_point start);

@@ -30,6 +30,25 @@ protected:
     void TearDown() override { std::filesystem::current_path(previousDir); }
 
     static const std::string& Cell(HostMonitor& monitor, int col, int row) { return monitor.Table().Text(col, row); }
+
+    // Ticks as the window runs them: the probe waits on a thread of its own.
+    static void RunTicks(HostMonitor& monitor, Ticmp& icmp, int ticks)
+    {
+        for (int tick = 0; tick < ticks; ++tick) {
+            auto pending = monitor.BeginTick();
+            ASSERT_TRUE(pending);
+            EchoOutcome outcome;
+            std::thread([&] { outcome = icmp.Probe(pending->host); }).join();
+            monitor.FinishTick(*pending, outcome);
+        }
+    }
+
+    void StartWith(HostMonitor& monitor, const std::vector<std::string>& hosts)
+    {
+        for (int row = 1; row <= std::ssize(hosts); ++row)
+            monitor.Table().SetText(T::AddressCol, row, hosts[row - 1]);
+        monitor.StartStop(true);
+    }
 };
 
 TEST_P(MonitorEndToEnd, ProbesRecordsAlarmsAndSaves)
@@ -43,19 +62,9 @@ TEST_P(MonitorEndToEnd, ProbesRecordsAlarmsAndSaves)
     monitor.LoadAtStartUp();
     EXPECT_EQ(icmp.TimeOut(), 300);
 
-    const char* hosts[] = {test::host::Answer, test::host::Nameless, test::host::Silent, "nosuch.vigil.test",
-                           test::host::Loopback};
-    for (int row = 1; row <= 5; ++row)
-        monitor.Table().SetText(T::AddressCol, row, hosts[row - 1]);
-    monitor.StartStop(true);
-    for (int tick = 0; tick < 30; ++tick) {
-        // The probe waits on a thread of its own, as in the window.
-        auto pending = monitor.BeginTick();
-        ASSERT_TRUE(pending);
-        EchoOutcome outcome;
-        std::thread([&] { outcome = icmp.Probe(pending->host); }).join();
-        monitor.FinishTick(*pending, outcome);
-    }
+    StartWith(monitor, {test::host::Answer, test::host::Nameless, test::host::Silent, "nosuch.vigil.test",
+                        test::host::Loopback});
+    RunTicks(monitor, icmp, 30);
 
     EXPECT_EQ(Cell(monitor, T::AddressCol, 1), test::host::AnswerName);
     EXPECT_TRUE(std::regex_match(Cell(monitor, T::TimeCol, 1), std::regex("[0-9]+")));
@@ -81,6 +90,73 @@ TEST_P(MonitorEndToEnd, ProbesRecordsAlarmsAndSaves)
     EXPECT_EQ(saved.Text(T::AddressCol, 1), test::host::AnswerName);
     EXPECT_EQ(saved.Tag(T::AddressCol, 3), T::Red);
     EXPECT_TRUE(test::ReadFile("Vigil.his").ends_with(" Vigil stopped\r\n"));
+}
+
+// With Resolve on, an IPv6 host's address gives way to its reverse name as
+// an IPv4 host's does; a name with both families is probed over IPv4.
+TEST_P(MonitorEndToEnd, ProbesIpv6HostsWithResolveOn)
+{
+    VIGIL_REQUIRE_TEST_NETWORK();
+    Ticmp icmp(GetParam());
+    HostMonitor monitor(view, icmp, settings, history);
+    monitor.Initialise();
+    settings.SetTries("1");
+    settings.SetAlarmTreshold("300");
+    settings.SetAlwaysResolve(true);
+    monitor.LoadAtStartUp();
+
+    StartWith(monitor, {test::host::Answer6, test::host::Nameless6, test::host::Silent6, test::host::Loopback6,
+                        test::host::DualName, test::host::Answer6Name});
+    RunTicks(monitor, icmp, 18);
+
+    const std::pair<int, const char*> named[] = {{1, test::host::Answer6Name}, {2, test::host::Nameless6},
+                                                 {4, "localhost"},           {5, test::host::DualName},
+                                                 {6, test::host::Answer6Name}};
+    for (const auto& [row, name] : named) {
+        EXPECT_EQ(Cell(monitor, T::AddressCol, row), name) << row;
+        EXPECT_EQ(monitor.Table().Tag(T::AddressCol, row), T::Black) << row;
+        EXPECT_TRUE(std::regex_match(Cell(monitor, T::TimeCol, row), std::regex("[0-9]+"))) << row;
+    }
+    EXPECT_EQ(monitor.Table().Tag(T::AddressCol, 3), T::Red);
+    EXPECT_EQ(Cell(monitor, T::TimeCol, 3), "> 300");
+    const std::vector<std::string> lines = history.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[1].ends_with(std::string(" No response from ") + test::host::Silent6));
+}
+
+// An IPv6 address longer than the list's address field, written out in
+// full, is kept whole through Exit and probed again after a restart (with
+// Resolve off, so that the cell keeps the address).
+TEST_P(MonitorEndToEnd, Ipv6AddressOf39CharactersSurvivesExitAndRestart)
+{
+    VIGIL_REQUIRE_TEST_NETWORK();
+    const std::string address = "fd00:0000:0000:0001:0000:0000:0000:0002";  // the answering host
+    ASSERT_EQ(address.size(), 39u);
+    Ticmp icmp(GetParam());
+    {
+        HostMonitor monitor(view, icmp, settings, history);
+        monitor.Initialise();
+        settings.SetAlwaysResolve(false);
+        monitor.LoadAtStartUp();
+        StartWith(monitor, {address});
+        RunTicks(monitor, icmp, 2);
+        EXPECT_EQ(monitor.Table().Tag(T::AddressCol, 1), T::Black);
+        monitor.Exit();
+        ASSERT_TRUE(view.ended);
+    }
+    test::RecordingView restartedView;
+    SettingsValues restartedSettings;
+    HistoryLog restartedHistory;
+    HostMonitor restarted(restartedView, icmp, restartedSettings, restartedHistory);
+    restarted.Initialise();
+    restartedSettings.SetAlwaysResolve(false);
+    restarted.LoadAtStartUp();
+    EXPECT_EQ(Cell(restarted, T::AddressCol, 1), address);
+    restarted.StartStop(true);
+    RunTicks(restarted, icmp, 2);
+    EXPECT_EQ(Cell(restarted, T::AddressCol, 1), address);
+    EXPECT_EQ(restarted.Table().Tag(T::AddressCol, 1), T::Black);
+    EXPECT_TRUE(std::regex_match(Cell(restarted, T::TimeCol, 1), std::regex("[0-9]+")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sockets, MonitorEndToEnd,

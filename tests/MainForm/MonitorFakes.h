@@ -53,7 +53,7 @@ public:
     {
         probed.push_back(host);
         auto& queue = script[host];
-        if (queue.empty()) return EchoOutcome{false, 0, host, 1};
+        if (queue.empty()) return EchoOutcome{false, 0, host, EchoStatus::NoEchoReply};
         EchoOutcome outcome = queue.front();
         if (queue.size() > 1) queue.pop_front();
         return outcome;
@@ -61,9 +61,9 @@ public:
     void SetTimeOut(int ms) override { timeOut = ms; }
     void SetAlwaysResolve(bool on) override { alwaysResolve = on; }
 
-    static EchoOutcome Reply(std::uint32_t ms, std::string name) { return {true, ms, std::move(name), 0}; }
-    static EchoOutcome Silent(std::string host) { return {false, 0, std::move(host), 1}; }
-    static EchoOutcome Unresolved(std::string host) { return {false, 0, std::move(host), 2}; }
+    static EchoOutcome Reply(std::uint32_t ms, std::string name) { return {true, ms, std::move(name), EchoStatus::None}; }
+    static EchoOutcome Silent(std::string host) { return {false, 0, std::move(host), EchoStatus::NoEchoReply}; }
+    static EchoOutcome Unresolved(std::string host) { return {false, 0, std::move(host), EchoStatus::HostNotResolved}; }
 };
 
 }  // namespace vigil::test

@@ -60,7 +60,7 @@ TEST_F(ProbeCycle, ReasonFollowsTheStatusAndNoBeepWhenInaudible)
     settings.SetAudibleAlarm(false);
     Hosts({"gone.example", "odd"});
     probe.script["gone.example"] = {ScriptedProbe::Unresolved("gone.example")};
-    probe.script["odd"] = {EchoOutcome{false, 0, "odd", 7}};
+    probe.script["odd"] = {EchoOutcome{false, 0, "odd", static_cast<EchoStatus>(7)}};
     Start();
     Ticks(2);
     EXPECT_FALSE(view.alarmTimer);

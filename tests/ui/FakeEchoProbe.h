@@ -51,9 +51,9 @@ public:
             released_ = false;
             const bool released = changed_.wait_for(lock, LongestHold, [this] { return released_; });
             waiting_ = false;
-            if (!released) return Finish({false, 0, host, 1});
+            if (!released) return Finish({false, 0, host, EchoStatus::NoEchoReply});
         }
-        return Finish({answer.replied, answer.roundTripTime, host, answer.replied ? 0 : answer.status});
+        return Finish({answer.replied, answer.roundTripTime, host, answer.replied ? EchoStatus::None : static_cast<EchoStatus>(answer.status)});
     }
 
     void SetTimeOut(int milliseconds) override
