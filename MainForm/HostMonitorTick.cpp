@@ -6,6 +6,8 @@
 #include "MainForm/TableOrder.h"
 #include "Settings/SettingsValues.h"
 
+#include <utility>
+
 namespace vigil {
 namespace {
 
@@ -42,18 +44,22 @@ std::optional<PendingProbe> HostMonitor::BeginTick()
 
 void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& outcome)
 {
-    struct Release {
-        CommandQueue& commands;
-        ~Release() { commands.TickEnded(); }
-    } release{commands_};
-    if (outcome.replied)
-        RecordReply(pending.row, outcome);
-    else
-        RecordFailure(pending.row, outcome.status);
-    if (settings_.AutoSort())
-        SortStringGrid(table_);
-    AdvancePingRow();
-    view_.SetBusyCursor(false);
+    {
+        struct Release {
+            CommandQueue& commands;
+            ~Release() { commands.TickEnded(); }
+        } release{commands_};
+        if (outcome.replied)
+            RecordReply(pending.row, outcome);
+        else
+            RecordFailure(pending.row, outcome.status);
+        if (settings_.AutoSort())
+            SortStringGrid(table_);
+        AdvancePingRow();
+        view_.SetBusyCursor(false);
+    }
+    // Last, so that a failing save leaves the tick whole.
+    if (std::exchange(alarmLogged_, false)) history_.SaveHistory();
 }
 
 void HostMonitor::RecordReply(int row, const EchoOutcome& outcome)
@@ -86,6 +92,7 @@ void HostMonitor::RaiseAlarm(int row, const char* reason)
     const std::string& address = table_.Text(T::AddressCol, row);
     if (!HistoryNames(history_.Text(), address)) {
         history_.AddLine(table_.Text(T::DateCol, row) + " " + reason + " " + address);
+        alarmLogged_ = true;
         view_.ShowHistory();
     }
 }

@@ -1,5 +1,7 @@
 #include "History/Window/THistoryFrm.h"
 
+#include "Common/Window/TextCodec.h"
+
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,7 +13,7 @@ namespace {
 // The memo shows line ends as single line feeds.
 QString ForMemo(std::string_view bytes)
 {
-    QString text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QString text = ToQString(bytes);
     text.replace("\r\n", "\n");
     return text;
 }
@@ -75,7 +77,7 @@ void THistoryFrm::Button1Click()
 void THistoryFrm::Button2Click()
 {
     log_.AskAndClear([this](const std::string& question) {
-        QMessageBox box(QMessageBox::Question, "Confirm", QString::fromLatin1(question),
+        QMessageBox box(QMessageBox::Question, "Confirm", ToQString(question),
                         QMessageBox::Yes | QMessageBox::No, this);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
@@ -100,7 +102,7 @@ void THistoryFrm::TextReplaced()
 void THistoryFrm::MemoEdited()
 {
     if (updatingView_) return;
-    log_.SetText(history_->toPlainText().toLatin1().toStdString());
+    log_.SetText(ToUtf8(history_->toPlainText()));
 }
 
 }  // namespace vigil

@@ -1,6 +1,7 @@
 #include "MainForm/Window/TMainFrm.h"
 
 #include "About/Window/TAboutFrm.h"
+#include "Common/Window/TextCodec.h"
 #include "History/Window/THistoryFrm.h"
 #include "MainForm/Window/MonitorGrid.h"
 #include "MainForm/Window/MonitorTableModel.h"
@@ -171,7 +172,7 @@ void TMainFrm::SpeedButton2Click()
     if (!findDialog_) {
         findDialog_ = new TFindDlg(this);
         connect(findDialog_, &TFindDlg::find, this, [this](const QString& text) {
-            const std::string bytes = text.toLatin1().toStdString();
+            const std::string bytes = ToUtf8(text);
             monitor_.RunCommand([this, bytes] { monitor_.FindHost(bytes); });
         });
     }
@@ -301,7 +302,7 @@ void TMainFrm::MarkAlarm()
 
 bool TMainFrm::Ask(const std::string& question)
 {
-    QMessageBox box(QMessageBox::Question, "Confirm", QString::fromLatin1(question),
+    QMessageBox box(QMessageBox::Question, "Confirm", ToQString(question),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
@@ -310,7 +311,7 @@ bool TMainFrm::Ask(const std::string& question)
 
 void TMainFrm::ShowFindMessage(const std::string& message)
 {
-    ShowFindMessageBox(this, QString::fromLatin1(message));
+    ShowFindMessageBox(this, ToQString(message));
 }
 
 void TMainFrm::EndProgram()
