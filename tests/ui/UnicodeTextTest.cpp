@@ -5,6 +5,7 @@
 #include "MainForm/HostListFile.h"
 #include "MainForm/Window/MonitorGrid.h"
 
+#include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -13,18 +14,20 @@ using namespace vigil::test;
 
 namespace {
 
-// What a keyboard layout or an input method delivers: key events that
-// carry their text, one character (an emoji: two UTF-16 units) each.
+// What an input method delivers for text the keyboard has no key for.
 void TypeText(QWidget* widget, const QString& text)
 {
-    for (char32_t c : text.toUcs4())
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString::fromUcs4(&c, 1), Qt::NoModifier);
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(widget, &event);
 }
 
 void TypeIntoCell(VigilHarness& vigil, int row, int col, const QString& text)
 {
     vigil.ClickCell(row, col);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    vigil::MonitorGrid* grid = vigil.Main().Grid();
+    grid->edit(grid->model()->index(row, col));
+    QTRY_VERIFY(QApplication::focusWidget() != grid);
     TypeText(QApplication::focusWidget(), text);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 }
@@ -35,7 +38,7 @@ struct Typed {
 };
 
 const Typed Cells[] = {
-    {Address, QStringLiteral("сервер.москва.рф")},  // 29 bytes: cut to 14 in the record
+    {Address, QStringLiteral("сервер1.москва.рф")},  // 30 bytes: "м" would span bytes 15 and 16
     {Location, QStringLiteral("Москва café")},
     {MonitorTable::DescriptionCol, QStringLiteral("東京 サーバー室")},
     {Comment, QStringLiteral("🖥 стойка 3 ✓ 東")},
@@ -64,8 +67,10 @@ private slots:
         {
             VigilHarness vigil;
             vigil.Show();
-            for (const Typed& cell : Cells) TypeIntoCell(vigil, 1, cell.col, cell.text);
-            for (const Typed& cell : Cells) QTRY_COMPARE(Shown(vigil, 1, cell.col), cell.text);
+            for (const Typed& cell : Cells) {
+                TypeIntoCell(vigil, 1, cell.col, cell.text);
+                QTRY_COMPARE(Shown(vigil, 1, cell.col), cell.text);
+            }
             vigil.Windows().HistoryFrm.show();
             vigil.Windows().HistoryFrm.History()->setFocus();
             TypeText(vigil.Windows().HistoryFrm.History(), Remark);
