@@ -1,7 +1,11 @@
 #include "Common/DateTimeText.h"
 
+#include "Common/Utf8Text.h"
+
 #include <clocale>
+#include <cwchar>
 #include <locale.h>
+#include <wchar.h>
 
 namespace vigil {
 namespace {
@@ -16,20 +20,38 @@ locale_t TimeLocale()
     return locale;
 }
 
-std::string Format(const char* format, const std::tm& tm)
+// The wide form gives the locale's texts as code points in any character
+// set, so the date of a locale in EUC-JP or ISO-8859-1 comes out right too.
+std::string Format(const wchar_t* format, const std::tm& tm, locale_t locale)
 {
-    char buffer[128];
-    const std::size_t n = strftime_l(buffer, sizeof buffer, format, &tm, TimeLocale());
-    return std::string(buffer, n);
+    wchar_t buffer[128];
+    const std::size_t n = wcsftime_l(buffer, sizeof buffer / sizeof buffer[0], format, &tm, locale);
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) Utf8::Append(text, static_cast<char32_t>(buffer[i]));
+    return text;
+}
+
+std::string Text(std::time_t when, locale_t locale)
+{
+    std::tm tm{};
+    localtime_r(&when, &tm);
+    return Format(L"%x", tm, locale) + ' ' + Format(L"%X", tm, locale);
 }
 
 }  // namespace
 
 std::string DateTimeText(std::time_t when)
 {
-    std::tm tm{};
-    localtime_r(&when, &tm);
-    return Format("%x", tm) + ' ' + Format("%X", tm);
+    return Text(when, TimeLocale());
+}
+
+std::string DateTimeText(std::time_t when, const char* localeName)
+{
+    const locale_t locale = newlocale(LC_TIME_MASK, localeName, static_cast<locale_t>(0));
+    if (!locale) return {};
+    std::string text = Text(when, locale);
+    freelocale(locale);
+    return text;
 }
 
 std::string NowText()

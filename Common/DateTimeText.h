@@ -6,8 +6,12 @@
 namespace vigil {
 
 // The local date and time as the user's locale writes them: its date
-// representation, one blank, its time representation.
+// representation, one blank, its time representation, as UTF-8 whatever
+// the locale's character set.
 std::string DateTimeText(std::time_t when);
 std::string NowText();
+
+// The same in the LC_TIME of the named locale; empty when there is none.
+std::string DateTimeText(std::time_t when, const char* localeName);
 
 }  // namespace vigil

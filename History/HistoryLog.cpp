@@ -2,6 +2,9 @@
 
 #include "Common/Errors.h"
 #include "Common/SafeSave.h"
+#include "Common/Utf8Text.h"
+
+#include <algorithm>
 
 namespace vigil {
 namespace {
@@ -20,6 +23,20 @@ std::string WithCrLfLineEnds(std::string_view text)
         }
         result += LineEnd;
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return result;
+}
+
+// Each line of text with CR LF line ends read as UTF-8 or Windows-1252.
+std::string LinesFromFile(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find(LineEnd), text.size());
+        result += Utf8::FromFile(text.substr(0, end));
+        result += text.substr(end, LineEnd.size());
+        text.remove_prefix(std::min(end + LineEnd.size(), text.size()));
     }
     return result;
 }
@@ -105,7 +122,7 @@ void HistoryLog::LoadHistory(const std::string& path)
     } catch (const IoError&) {
         throw Error("Cannot open file " + path);
     }
-    if (bytes) Replace(WithCrLfLineEnds(*bytes));
+    if (bytes) Replace(LinesFromFile(WithCrLfLineEnds(*bytes)));
 }
 
 void HistoryLog::SaveHistory(const std::string& path) const

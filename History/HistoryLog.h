@@ -21,11 +21,8 @@ public:
     virtual void TextReplaced() = 0;
 };
 
-// The history log: lines of single-byte characters separated by CR LF,
-// kept as the one text that the file stores and the probe cycle searches.
-// The text holds bytes, read and written as Latin-1; a Qt view converts
-// with QString::fromLatin1 and toLatin1, which turns characters outside
-// Latin-1 into '?'.
+// The history log: lines of UTF-8 text separated by CR LF, kept as the one
+// text that the file stores and the probe cycle searches.
 class HistoryLog {
 public:
     static constexpr std::size_t ShownLineLimit = 500;
@@ -51,7 +48,8 @@ public:
     // Empties the log when confirm answers yes to the question.
     void AskAndClear(const std::function<bool(const std::string& question)>& confirm);
 
-    // A missing file changes nothing. Throws Error "Cannot open file <path>".
+    // A missing file changes nothing; a line that is not valid UTF-8 is read
+    // as Windows-1252. Throws Error "Cannot open file <path>".
     void LoadHistory(const std::string& path = HistoryFileName);
     // Replaces the file with the text, byte for byte, or keeps the old file
     // whole and throws Error "Cannot create file <path>" or "Stream write error".

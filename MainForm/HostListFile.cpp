@@ -3,6 +3,7 @@
 #include "Common/Errors.h"
 #include "Common/SafeSave.h"
 #include "Common/ShortText.h"
+#include "Common/Utf8Text.h"
 #include "MainForm/LongTextTrailer.h"
 #include "MainForm/MonitorTable.h"
 
@@ -16,10 +17,21 @@ std::span<char> FieldOf(std::string& bytes, std::size_t record, int col)
     return {bytes.data() + record * RecordSize + Columns[col].fieldOffset, Columns[col].fieldCapacity + 1};
 }
 
+// The field's bytes as stored, before they are read as text.
+std::string StoredBytes(std::string_view record, int col)
+{
+    return ShortText::Get(record.substr(Columns[col].fieldOffset, Columns[col].fieldCapacity + 1));
+}
+
+std::string_view RecordOf(std::string_view bytes, int row)
+{
+    return bytes.substr(static_cast<std::size_t>(row - 1) * RecordSize, RecordSize);
+}
+
 void ReadRecord(MonitorTable& table, int row, std::string_view record)
 {
     for (int col = 0; col < MonitorTable::ColCount; ++col)
-        table.SetText(col, row, ShortText::Get(record.substr(Columns[col].fieldOffset, Columns[col].fieldCapacity + 1)));
+        table.SetText(col, row, Utf8::FromFile(StoredBytes(record, col)));
     if (table.Text(MonitorTable::TimeCol, row).find('>') != std::string::npos)
         table.SetTag(MonitorTable::AddressCol, row, MonitorTable::Red);
 }
@@ -50,14 +62,14 @@ void Decode(MonitorTable& table, std::string_view bytes)
         if (bytes.size() < (record + 1) * RecordSize)
             throw IoError(IoError::ReadBeyondEnd);
         if (record < RecordCount - 1)
-            ReadRecord(table, static_cast<int>(record + 1), bytes.substr(record * RecordSize, RecordSize));
+            ReadRecord(table, static_cast<int>(record + 1), RecordOf(bytes, static_cast<int>(record + 1)));
     }
     for (const LongText& longText : DecodeTrailer(bytes.substr(RecordsSize))) {
         if (longText.row < MonitorTable::FirstDataRow || longText.row > MonitorTable::LastDataRow) continue;
         if (longText.col < 0 || longText.col >= MonitorTable::ColCount) continue;
-        const std::string& stored = table.Text(longText.col, longText.row);
+        const std::string stored = StoredBytes(RecordOf(bytes, longText.row), longText.col);
         if (longText.text.size() > stored.size() && longText.text.starts_with(stored))
-            table.SetText(longText.col, longText.row, longText.text);
+            table.SetText(longText.col, longText.row, Utf8::FromFile(longText.text));
     }
 }
 

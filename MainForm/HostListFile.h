@@ -22,7 +22,9 @@ constexpr std::size_t RecordsSize = RecordSize * RecordCount;
 
 std::string Encode(const MonitorTable& table);
 
-// Reads bytes into the table record by record; throws IoError
+// Texts are stored as UTF-8, each field cut before a whole character.
+// Reads bytes into the table record by record, a field that is not valid
+// UTF-8 as Windows-1252; throws IoError
 // "Read beyond end of file" at the first record that is not whole, with
 // the rows before it already loaded.
 void Decode(MonitorTable& table, std::string_view bytes);

@@ -1,13 +1,13 @@
 #include "MainForm/HostMonitor.h"
 
 #include "Common/DateTimeText.h"
+#include "Common/EveryStep.h"
 #include "History/HistoryLog.h"
 #include "MainForm/Find.h"
 #include "MainForm/HostListFile.h"
 #include "MainForm/MonitorView.h"
 #include "MainForm/TableOrder.h"
 #include "Settings/SettingsValues.h"
-
 
 namespace vigil {
 
@@ -68,6 +68,7 @@ void HostMonitor::Start()
     view_.SetRunningOptions(true);
     table_.PingRow = table_.Row;
     AddHistoryEvent(" Vigil started");
+    RunEveryStep({[this] { SaveStringGrid(table_); }, [this] { history_.SaveHistory(); }});
 }
 
 void HostMonitor::Stop()
@@ -84,6 +85,7 @@ void HostMonitor::Clear()
     RunCommand([this] {
         AddHistoryEvent(" Vigil cleared");
         table_.ClearStringGrid();
+        history_.SaveHistory();
     });
 }
 
@@ -92,6 +94,24 @@ void HostMonitor::Exit()
     SaveStringGrid(table_);
     AddHistoryEvent(" Vigil stopped");
     history_.SaveHistory();
+    view_.EndProgram();
+}
+
+void HostMonitor::ExitAtShutdown(const std::function<void(const std::string& message)>& report)
+{
+    if (shutDown_) return;
+    shutDown_ = true;
+    if (startupLoaded_) {
+        try {
+            RunEveryStep({[this] { SaveStringGrid(table_); },
+                          [this] {
+                              AddHistoryEvent(" Vigil stopped");
+                              history_.SaveHistory();
+                          }});
+        } catch (const std::exception& e) {
+            report(e.what());
+        }
+    }
     view_.EndProgram();
 }
 

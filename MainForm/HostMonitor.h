@@ -41,8 +41,15 @@ public:
     // starts or stops once no tick is in flight.
     void PressStartStop(bool down);
     void StartStop(bool down);
+    // Start, Clear and an alarm save the history file at once, and Start the
+    // packed host list too; a failing save throws once the command's other
+    // steps are done, so monitoring goes on.
     void Clear();
     void Exit();
+    // Exit when the session ends or a signal asks: every save is tried, the
+    // failures go to report, and the program ends all the same. Before the
+    // start-up loads nothing is saved, since nothing has been read yet.
+    void ExitAtShutdown(const std::function<void(const std::string& message)>& report);
     void BlankRowWithoutAddress();
     void RingAlarm();
     void FindHost(const std::string& text);
@@ -71,6 +78,8 @@ private:
     HistoryLog& history_;
     MonitorTable table_;
     bool startupLoaded_ = false;
+    bool alarmLogged_ = false;
+    bool shutDown_ = false;
     CommandQueue commands_;
 
     void Start();

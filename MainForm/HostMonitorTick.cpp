@@ -6,6 +6,8 @@
 #include "MainForm/TableOrder.h"
 #include "Settings/SettingsValues.h"
 
+#include <utility>
+
 namespace vigil {
 namespace {
 
@@ -42,19 +44,23 @@ std::optional<PendingProbe> HostMonitor::BeginTick()
 
 void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& outcome)
 {
-    struct Release {
-        CommandQueue& commands;
-        ~Release() { commands.TickEnded(); }
-    } release{commands_};
-    table_.RecordOutcome(pending.row, {outcome.replied, outcome.roundTripTime});
-    if (outcome.replied)
-        RecordReply(pending.row, outcome);
-    else
-        RecordFailure(pending.row, outcome.status);
-    if (settings_.AutoSort())
-        SortStringGrid(table_);
-    AdvancePingRow();
-    view_.SetBusyCursor(false);
+    {
+        struct Release {
+            CommandQueue& commands;
+            ~Release() { commands.TickEnded(); }
+        } release{commands_};
+        table_.RecordOutcome(pending.row, {outcome.replied, outcome.roundTripTime});
+        if (outcome.replied)
+            RecordReply(pending.row, outcome);
+        else
+            RecordFailure(pending.row, outcome.status);
+        if (settings_.AutoSort())
+            SortStringGrid(table_);
+        AdvancePingRow();
+        view_.SetBusyCursor(false);
+    }
+    // Last, so that a failing save leaves the tick whole.
+    if (std::exchange(alarmLogged_, false)) history_.SaveHistory();
 }
 
 void HostMonitor::RecordReply(int row, const EchoOutcome& outcome)
@@ -87,6 +93,7 @@ void HostMonitor::RaiseAlarm(int row, const char* reason)
     const std::string& address = table_.Text(T::AddressCol, row);
     if (!HistoryNames(history_.Text(), address)) {
         history_.AddLine(table_.Text(T::DateCol, row) + " " + reason + " " + address);
+        alarmLogged_ = true;
         view_.ShowHistory();
     }
 }

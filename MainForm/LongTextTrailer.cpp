@@ -1,5 +1,7 @@
 #include "MainForm/LongTextTrailer.h"
 
+#include "Common/Utf8Text.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -89,7 +91,7 @@ std::string EncodeTrailer(const std::vector<LongText>& texts)
     PutNumber(out, static_cast<std::uint32_t>(count), 2);
     for (std::size_t i = 0; i < count; ++i) {
         const LongText& t = texts[i];
-        const std::size_t length = std::min(t.text.size(), MaxText);
+        const std::size_t length = Utf8::CutLength(t.text, MaxText);
         PutNumber(out, static_cast<std::uint32_t>(t.row), 2);
         PutNumber(out, static_cast<std::uint32_t>(t.col), 1);
         PutNumber(out, static_cast<std::uint32_t>(length), 2);

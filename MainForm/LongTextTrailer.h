@@ -17,7 +17,7 @@ struct LongText {
 //   "VIGILTXT", version byte 1, entry count (u16),
 //   per entry: row (u16), column (u8), length (u16), the text bytes,
 //   CRC-32 of everything before it (u32). Numbers are little-endian.
-// A text is kept up to 65535 bytes.
+// A text is kept up to 65535 bytes, cut before a whole UTF-8 character.
 std::string EncodeTrailer(const std::vector<LongText>& texts);
 
 // The entries of a valid trailer that fills tail exactly; nothing otherwise.

@@ -2,6 +2,7 @@
 
 #include "Common/Errors.h"
 #include "Common/ShortText.h"
+#include "Common/Utf8Text.h"
 
 namespace vigil::SettingsRecord {
 namespace {
@@ -25,7 +26,7 @@ void PutText(std::string& record, TextField field, std::string_view text)
 
 std::string GetText(std::string_view record, TextField field)
 {
-    return ShortText::Get(record.substr(field.offset, field.capacity + 1));
+    return Utf8::FromFile(ShortText::Get(record.substr(field.offset, field.capacity + 1)));
 }
 
 }  // namespace

@@ -25,11 +25,13 @@ namespace SettingsRecord {
 
 constexpr std::size_t Size = 27;
 
-// Texts are cut to their capacities, flags written as 1 or 0, reserved
+// Texts are UTF-8, cut to their capacities before a whole character; flags
+// written as 1 or 0, reserved
 // bytes and the bytes behind each text zeroed.
 std::string Encode(const StoredSettings& settings);
 
-// Reads the first record of bytes; any non-zero flag byte is on. Throws
+// Reads the first record of bytes; a text that is not valid UTF-8 is read
+// as Windows-1252, any non-zero flag byte is on. Throws
 // IoError "Read beyond end of file" when bytes hold less than a record.
 StoredSettings Decode(std::string_view bytes);
 

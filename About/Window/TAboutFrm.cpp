@@ -1,6 +1,7 @@
 #include "About/Window/TAboutFrm.h"
 
 #include "About/HelpText.h"
+#include "Common/Window/TextCodec.h"
 #include "Pictures/Pictures.h"
 
 #include <QFrame>
@@ -70,7 +71,7 @@ void TAboutFrm::showEvent(QShowEvent* event)
 
 void TAboutFrm::FormShow()
 {
-    hint_ = QString::fromLatin1(HelpText());
+    hint_ = ToQString(HelpText());
     setToolTip(ToolTipText(hint_));
 }
 

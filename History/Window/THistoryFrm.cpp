@@ -1,5 +1,6 @@
 #include "History/Window/THistoryFrm.h"
 
+#include "Common/Window/TextCodec.h"
 #include "Common/Window/YesNoBox.h"
 
 #include <QPlainTextEdit>
@@ -12,7 +13,7 @@ namespace {
 // The memo shows line ends as single line feeds.
 QString ForMemo(std::string_view bytes)
 {
-    QString text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QString text = ToQString(bytes);
     text.replace("\r\n", "\n");
     return text;
 }
@@ -75,7 +76,7 @@ void THistoryFrm::Button1Click()
 
 void THistoryFrm::Button2Click()
 {
-    log_.AskAndClear([this](const std::string& question) { return AskYesNo(this, QString::fromLatin1(question)); });
+    log_.AskAndClear([this](const std::string& question) { return AskYesNo(this, ToQString(question)); });
 }
 
 void THistoryFrm::TextAppended(std::string_view added)
@@ -95,7 +96,7 @@ void THistoryFrm::TextReplaced()
 void THistoryFrm::MemoEdited()
 {
     if (updatingView_) return;
-    log_.SetText(history_->toPlainText().toLatin1().toStdString());
+    log_.SetText(ToUtf8(history_->toPlainText()));
 }
 
 }  // namespace vigil

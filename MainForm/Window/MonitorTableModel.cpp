@@ -1,5 +1,7 @@
 #include "MainForm/Window/MonitorTableModel.h"
 
+#include "Common/Window/TextCodec.h"
+
 #include <QColor>
 
 namespace vigil {
@@ -36,7 +38,7 @@ QVariant MonitorTableModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return QString::fromLatin1(table_.Text(index.column(), index.row()));
+        return ToQString(table_.Text(index.column(), index.row()));
     case Qt::ForegroundRole:
         return TagColor(table_.Tag(index.column(), index.row()));
     default:
@@ -47,7 +49,7 @@ QVariant MonitorTableModel::data(const QModelIndex& index, int role) const
 bool MonitorTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
-    table_.EditText(index.column(), index.row(), value.toString().toLatin1().toStdString());
+    table_.EditText(index.column(), index.row(), ToUtf8(value.toString()));
     return true;
 }
 

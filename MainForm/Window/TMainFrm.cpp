@@ -1,12 +1,13 @@
 #include "MainForm/Window/TMainFrm.h"
 
 #include "About/Window/TAboutFrm.h"
+#include "Common/Window/TextCodec.h"
+#include "Common/Window/YesNoBox.h"
 #include "History/Window/THistoryFrm.h"
 #include "MainForm/Window/MonitorGrid.h"
 #include "MainForm/Window/MonitorTableModel.h"
 #include "MainForm/Window/ProbeRunner.h"
 #include "MainForm/Window/ProbeTimer.h"
-#include "Common/Window/YesNoBox.h"
 #include "MainForm/Window/TFindDlg.h"
 #include "Pictures/Pictures.h"
 #include "Settings/Window/TSettingsFrm.h"
@@ -171,7 +172,7 @@ void TMainFrm::SpeedButton2Click()
     if (!findDialog_) {
         findDialog_ = new TFindDlg(this);
         connect(findDialog_, &TFindDlg::find, this, [this](const QString& text) {
-            const std::string bytes = text.toLatin1().toStdString();
+            const std::string bytes = ToUtf8(text);
             monitor_.RunCommand([this, bytes] { monitor_.FindHost(bytes); });
         });
     }
@@ -301,12 +302,12 @@ void TMainFrm::MarkAlarm()
 
 bool TMainFrm::Ask(const std::string& question)
 {
-    return AskYesNo(this, QString::fromLatin1(question));
+    return AskYesNo(this, ToQString(question));
 }
 
 void TMainFrm::ShowFindMessage(const std::string& message)
 {
-    ShowFindMessageBox(this, QString::fromLatin1(message));
+    ShowFindMessageBox(this, ToQString(message));
 }
 
 void TMainFrm::EndProgram()

@@ -1,6 +1,8 @@
 #include "MainForm/Window/VigilApplication.h"
 
 #include "Common/Errors.h"
+#include "Common/Utf8Text.h"
+#include "Common/Window/TextCodec.h"
 
 #include <QMessageBox>
 
@@ -11,11 +13,6 @@ namespace vigil {
 namespace {
 
 constexpr std::size_t FatalMessageLength = 255;
-
-QString FromBytes(const std::string& text)
-{
-    return QString::fromLatin1(text);
-}
 
 }  // namespace
 
@@ -36,7 +33,7 @@ bool VigilApplication::notify(QObject* receiver, QEvent* event)
 
 void ShowErrorBox(const std::string& message)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Vigil"), FromBytes(ErrorBoxText(message)),
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Vigil"), ToQString(ErrorBoxText(message)),
                     QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
@@ -44,7 +41,7 @@ void ShowErrorBox(const std::string& message)
 void ShowIcmpErrorBox(const std::string& message)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("ICMP ERROR"),
-                    FromBytes(message.substr(0, FatalMessageLength)),
+                    ToQString(message.substr(0, Utf8::CutLength(message, FatalMessageLength))),
                     QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
     box.exec();
 }

@@ -1,7 +1,10 @@
+#include "Common/FolderLock.h"
 #include "History/HistoryLog.h"
 #include "ICMP/FatalError.h"
 #include "ICMP/Ticmp.h"
 #include "MainForm/Window/CommandLine.h"
+#include "MainForm/Window/ShutdownRequests.h"
+#include "MainForm/Window/SingleCopy.h"
 #include "MainForm/Window/VigilApplication.h"
 #include "MainForm/Window/VigilWindows.h"
 #include "Pictures/Pictures.h"
@@ -17,12 +20,17 @@ int main(int argc, char* argv[])
     app.setWindowIcon(vigil::ProgramIcon());
     app.setDesktopFileName("app.vigil.Vigil");
     vigil::SetFatalErrorReporter(vigil::ShowIcmpErrorBox);
+    // One copy per folder, decided before any file is read.
+    const vigil::FolderLock folder;
+    if (folder.HeldByAnother()) return vigil::RefuseSecondCopy(vigil::SingleCopyName(folder));
 
     vigil::Ticmp icmp1;
     vigil::SettingsValues settings;
     vigil::HistoryLog history;
 
     vigil::VigilWindows windows(icmp1, settings, history);
+    vigil::FrontRequests frontRequests(vigil::SingleCopyName(folder), windows.MainFrm);
+    vigil::ShutdownRequests shutdownRequests(windows.MainFrm.Monitor());
     windows.MainFrm.show();
     const int status = app.exec();
     // A probe may still wait for its reply or its lookup: the files are

@@ -1,5 +1,7 @@
 #include "Settings/Window/NumberBox.h"
 
+#include "Common/Window/TextCodec.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
@@ -42,8 +44,8 @@ void NumberBox::setText(const QString& text)
 
 void NumberBox::Step(int step)
 {
-    const std::string stepped = StepNumberText(edit_->text().toLatin1().toStdString(), step, range_);
-    setText(QString::fromLatin1(stepped));
+    const std::string stepped = StepNumberText(ToUtf8(edit_->text()), step, range_);
+    setText(ToQString(stepped));
 }
 
 bool NumberBox::eventFilter(QObject* watched, QEvent* event)

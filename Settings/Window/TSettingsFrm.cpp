@@ -1,5 +1,6 @@
 #include "Settings/Window/TSettingsFrm.h"
 
+#include "Common/Window/TextCodec.h"
 #include "MainForm/Window/ProbeTimer.h"
 #include "MainForm/Window/TMainFrm.h"
 #include "Settings/Window/NumberBox.h"
@@ -12,14 +13,6 @@
 #include <functional>
 
 namespace vigil {
-namespace {
-
-QString Latin1(const std::string& text)
-{
-    return QString::fromLatin1(text);
-}
-
-}  // namespace
 
 TSettingsFrm::TSettingsFrm(SettingsValues& values, TMainFrm& mainFrm, EchoProbe& probe, QWidget* parent)
     : QDialog(parent), values_(values), mainFrm_(mainFrm), logic_(values, mainFrm.PingTimerObject(), probe)
@@ -71,7 +64,7 @@ NumberBox* TSettingsFrm::AddNumberRow(const char* label, const char* hint, const
     box->move(111, top);
     // std::invoke rather than ".*": g++ 12's vptr sanitizer breaks that call inside a lambda.
     connect(box, &NumberBox::textChanged, this,
-            [this, set](const QString& text) { std::invoke(set, values_, text.toLatin1().toStdString()); });
+            [this, set](const QString& text) { std::invoke(set, values_, ToUtf8(text)); });
     return box;
 }
 
@@ -88,9 +81,9 @@ QCheckBox* TSettingsFrm::AddCheckBox(const char* caption, const char* hint, int 
 
 void TSettingsFrm::SettingsChanged()
 {
-    alarmTreshold_->setText(Latin1(values_.AlarmTreshold()));
-    tries_->setText(Latin1(values_.Tries()));
-    pingInterval_->setText(Latin1(values_.PingInterval()));
+    alarmTreshold_->setText(ToQString(values_.AlarmTreshold()));
+    tries_->setText(ToQString(values_.Tries()));
+    pingInterval_->setText(ToQString(values_.PingInterval()));
     for (auto [box, on] : {std::pair{stayOnTop_, values_.StayOnTop()}, std::pair{audibleAlarm_, values_.AudibleAlarm()},
                            std::pair{autoSort_, values_.AutoSort()}, std::pair{alwaysResolve_, values_.AlwaysResolve()}}) {
         QSignalBlocker block(box);

@@ -29,6 +29,13 @@ TEST(ShortText, ClampsAnOversizedLengthToTheField)
     EXPECT_EQ(ShortText::Get(std::span<const char>(record.data(), 4)), "abc");
 }
 
+TEST(ShortText, CutsBeforeAWholeCharacterAndCountsBytes)
+{
+    std::string field(8, 'x');
+    ShortText::Put(field, "ab\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba");  // "abМоск", 10 bytes
+    EXPECT_EQ(field, std::string("\x06" "ab\xd0\x9c\xd0\xbe\0", 8));
+}
+
 TEST(ShortText, KeepsEveryByteValue)
 {
     std::string field(6, '\0');

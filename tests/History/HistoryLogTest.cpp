@@ -72,7 +72,7 @@ struct TextCase {
 
 class LoadHistory : public testing::TestWithParam<TextCase> {};
 
-TEST_P(LoadHistory, TurnsEveryKindOfLineEndIntoCrLfAndSavesThemSo)
+TEST_P(LoadHistory, TurnsEveryKindOfLineEndIntoCrLfReadsTheTextAndSavesItSo)
 {
     test::TempDir dir;
     const std::string path = dir.File("Vigil.his");
@@ -90,7 +90,14 @@ INSTANTIATE_TEST_SUITE_P(Files, LoadHistory, testing::Values(
     TextCase{"CrOnly", "a\rb\r", "a\r\nb\r\n"},
     TextCase{"CrBeforeCrLf", "a\r\r\nb", "a\r\n\r\nb"},
     TextCase{"LfCrIsTwoLineEnds", "a\n\rb", "a\r\n\r\nb"},
-    TextCase{"Latin1AndNulBytesStay", "caf\xe9\0\xff\n"s, "caf\xe9\0\xff\r\n"s},
+    TextCase{"NulBytesStay", "a\0b\n"s, "a\0b\r\n"s},
+    // Each line on its own: valid UTF-8 stays, anything else is Windows-1252.
+    TextCase{"Utf8Stays", "\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0 caf\xc3\xa9 \xf0\x9f\x9b\xb0\n",
+             "\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0 caf\xc3\xa9 \xf0\x9f\x9b\xb0\r\n"},
+    TextCase{"Windows1252LinesBecomeTheirLetters", "caf\xe9 \x80 5\xff\r\nna\xefve\r\n",
+             "caf\xc3\xa9 \xe2\x82\xac 5\xc3\xbf\r\nna\xc3\xafve\r\n"},
+    TextCase{"MixedLinesEachReadOnItsOwn", "caf\xc3\xa9\ncaf\xe9\n", "caf\xc3\xa9\r\ncaf\xc3\xa9\r\n"},
+    TextCase{"CutCharacterIsWindows1252", "\xe6\x97\n", "\xc3\xa6\xe2\x80\x94\r\n"},
     TextCase{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -43,5 +43,15 @@ TEST_F(Find, NothingOutsideTheSearchedColumns)
         EXPECT_EQ(FindHostRow(table, text), std::nullopt) << text;
 }
 
+TEST_F(Find, Utf8TextsMatchByteForByte)
+{
+    table.SetText(T::LocationCol, 5, "\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0 caf\xc3\xa9");  // Москва café
+    table.SetText(T::DescriptionCol, 6, "\xe6\x9d\xb1\xe4\xba\xac");                                  // 東京
+    EXPECT_EQ(FindHostRow(table, "\xd1\x81\xd0\xba\xd0\xb2"), 5);                                   // скв
+    EXPECT_EQ(FindHostRow(table, "caf\xc3\xa9"), 5);
+    EXPECT_EQ(FindHostRow(table, "\xe4\xba\xac"), 6);
+    EXPECT_EQ(FindHostRow(table, "\xd0\xbc"), std::nullopt) << "no case folding: м is not М";
+}
+
 }  // namespace
 }  // namespace vigil

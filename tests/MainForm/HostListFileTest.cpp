@@ -1,6 +1,7 @@
 #include "MainForm/HostListFile.h"
 
 #include "Common/Errors.h"
+#include "Common/Utf8Text.h"
 #include "MainForm/LongTextTrailer.h"
 #include "MainForm/MonitorTable.h"
 #include "TestSupport.h"
@@ -90,6 +91,61 @@ TEST_F(HostListFile, RoundTripKeepsLongTextsWholeBehindThePlainRecords)
     EXPECT_EQ(loaded.Text(T::CommentCol, 3), comment);
     EXPECT_EQ(loaded.Text(T::TimeCol, 3), "> 12345678");
     EXPECT_EQ(loaded.Tag(T::AddressCol, 3), T::Red);
+}
+
+// A text longer than its field, the bytes the field keeps, and the column.
+struct CutCase {
+    const char* name;
+    int col;
+    std::string text;
+    std::size_t kept;
+};
+
+class CutBeforeACharacter : public HostListFile, public testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutBeforeACharacter, FieldEndsBeforeAWholeCharacterAndTheTrailerKeepsTheText)
+{
+    const auto& [name, col, text, kept] = GetParam();
+    table.SetText(col, 2, text);
+    SaveStringGrid(table, path);
+
+    const std::string bytes = test::ReadFile(path);
+    std::array<std::string, 7> fields;
+    fields[static_cast<std::size_t>(col)] = text.substr(0, kept);
+    EXPECT_EQ(bytes.substr(RecordSize, RecordSize), Record(fields));
+    EXPECT_TRUE(Utf8::IsValid(text.substr(0, kept)));
+    MonitorTable loaded;
+    LoadStringGrid(loaded, path);
+    EXPECT_EQ(loaded.Text(col, 2), text);
+}
+
+// "ю" is 2 bytes, "東" and "年" 3, the emoji 4.
+INSTANTIATE_TEST_SUITE_P(Texts, CutBeforeACharacter, testing::Values(
+    CutCase{"CyrillicAddress", T::AddressCol, "ab\xd1\x8e\xd1\x8e\xd1\x8e\xd1\x8e\xd1\x8e\xd1\x8e\xd1\x8e", 14},
+    CutCase{"CjkAddress", T::AddressCol, "abcdefghijklmn\xe6\x9d\xb1", 14},
+    CutCase{"CjkAddressOneByteShort", T::AddressCol, "abcdefghijklm\xe6\x9d\xb1\xe6\x9d\xb1", 13},
+    CutCase{"EmojiComment", T::CommentCol, std::string(47, 'c') + "\xf0\x9f\x96\xa5", 47},
+    CutCase{"JapaneseDate", T::DateCol, "\xe5\xb9\xb4\xe5\xb9\xb4\xe5\xb9\xb4\xe5\xb9\xb4\xe5\xb9\xb4\xe5\xb9\xb4\xe5\xb9\xb4", 18}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostListFile, Windows1252FieldsOfAnOldFileReadAsTheirLetters)
+{
+    // "Zürich Hauptbahnhof, Stellwerk Süd" (34 bytes) cut to 30, whole in
+    // the trailer, both in Windows-1252; "Café €" in a record alone.
+    const std::string location = "Z\xfcrich Hauptbahnhof, Stellwerk S\xfc" "d";
+    std::string bytes = EmptyRecords(500);
+    bytes.replace(0, RecordSize, Record({"", "", "10.0.0.1", location.substr(0, 30), "Caf\xe9 \x80", "", "0"}));
+    bytes += EncodeTrailer({{1, T::LocationCol, location}});
+    test::WriteFile(path, bytes);
+    LoadStringGrid(table, path);
+    EXPECT_EQ(table.Text(T::LocationCol, 1), "Z\xc3\xbcrich Hauptbahnhof, Stellwerk S\xc3\xbc" "d");
+    EXPECT_EQ(table.Text(T::DescriptionCol, 1), "Caf\xc3\xa9 \xe2\x82\xac");
+
+    SaveStringGrid(table, path);
+    MonitorTable again;
+    LoadStringGrid(again, path);
+    EXPECT_EQ(again.Text(T::LocationCol, 1), table.Text(T::LocationCol, 1)) << "saved back as UTF-8";
+    EXPECT_EQ(again.Text(T::DescriptionCol, 1), table.Text(T::DescriptionCol, 1));
 }
 
 TEST_F(HostListFile, DamagedTrailerLoadsTheCutTexts)

@@ -50,8 +50,20 @@ INSTANTIATE_TEST_SUITE_P(Fields, TextsAreCut, testing::Values(
     CutCase{"EightDigitThreshold", {"12345678", "1000", true, false, true, "5"},
             &StoredSettings::alarmTreshold, 0, "\x07" "1234567", "1234567"},
     CutCase{"SixCharacterInterval", {"3000", "100000", true, false, true, "5"},
-            &StoredSettings::pingInterval, 15, "\x05" "10000", "10000"}),
+            &StoredSettings::pingInterval, 15, "\x05" "10000", "10000"},
+    // Cut before a whole UTF-8 character: "١٠٠٠" (Arabic-Indic 1000) is 8 bytes.
+    CutCase{"TriesCutBeforeACharacter", {"3000", "1000", true, false, true, "1\xd9\xa0"},
+            &StoredSettings::tries, 24, "\x01" "1\0"s, "1"},
+    CutCase{"ThresholdOfTwoByteDigits", {"\xd9\xa1\xd9\xa0\xd9\xa0\xd9\xa0", "1000", true, false, true, "5"},
+            &StoredSettings::alarmTreshold, 0, "\x06" "\xd9\xa1\xd9\xa0\xd9\xa0\0"s, "\xd9\xa1\xd9\xa0\xd9\xa0"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsRecord, AWindows1252TextIsReadAsItsLetters)
+{
+    std::string record = SettingsRecord::Encode(Initial);
+    record.replace(0, 3, "\x02" "5\xa7");  // "5§" as an old file holds it
+    EXPECT_EQ(SettingsRecord::Decode(record).alarmTreshold, "5\xc2\xa7");
+}
 
 TEST(SettingsRecord, AnyNonZeroFlagByteIsOnAndIsWrittenBackAsOne)
 {

@@ -93,8 +93,14 @@ private slots:
         names.erase(std::remove(names.begin(), names.end(), "filler"), names.end());
         QCOMPARE(names, (std::vector<std::string>{"Vigil.cfg", "Vigil.his", "Vigil.lst"}));
 
+        // Start saves at once, meets the same fault, says so, and monitors all the same.
+        SeenBox atStart;
+        AnswerNextBox(&atStart, QMessageBox::Ok);
         vigil_->ClickStart();
+        QTRY_VERIFY(atStart.seen);
+        QVERIFY(atStart.text.startsWith(message));
         QVERIFY(vigil_->Main().PingTimerObject().IsOn());
+        QCOMPARE(vigil_->File("Vigil.his"), old.at("Vigil.his"));
     }
 
 private:

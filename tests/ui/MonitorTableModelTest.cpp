@@ -51,14 +51,15 @@ private slots:
         QCOMPARE(table_.Text(col, row), canEdit ? std::string("typed") : before);
     }
 
-    void textsAreSingleBytesOfLatin1()
+    void textsAreUtf8()
     {
         MonitorTableModel model(table_);
-        table_.SetText(MonitorTable::LocationCol, 3, "Z\xFCrich");
-        QCOMPARE(model.index(3, 3).data().toString(), QStringLiteral("Zürich"));
+        table_.SetText(MonitorTable::LocationCol, 3, "Z\xC3\xBCrich \xD0\x9C");
+        QCOMPARE(model.index(3, 3).data().toString(), QStringLiteral("Zürich М"));
 
-        QVERIFY(model.setData(model.index(4, 3), QStringLiteral("Café 5 €")));
-        QCOMPARE(table_.Text(MonitorTable::LocationCol, 4), std::string("Caf\xE9 5 ?"));
+        QVERIFY(model.setData(model.index(4, 3), QStringLiteral("Café 5 € 東 🖥")));
+        QCOMPARE(table_.Text(MonitorTable::LocationCol, 4),
+                 std::string("Caf\xC3\xA9 5 \xE2\x82\xAC \xE6\x9D\xB1 \xF0\x9F\x96\xA5"));
     }
 
     void colorTagIsRedGreenBlueFromTheLowByte()

@@ -339,10 +339,17 @@ private:
 
     // Opens the dialog with the main window's Settings button, runs the
     // steps in it, and closes it with its title-bar button if still open.
+    // A tick in flight holds the Settings command back until it ends: wait
+    // for the dialog's steps either way.
     void WithDialog(std::function<void()> steps)
     {
-        vigil::test::WhenModal(&Dialog(), std::move(steps));
+        bool ran = false;
+        vigil::test::WhenModal(&Dialog(), [&ran, steps = std::move(steps)] {
+            steps();
+            ran = true;
+        });
         vigil_->Click("Settings");
+        QTRY_VERIFY(ran);
     }
 
     void ClickButton(const QString& caption)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace vigil {
+
+class HostMonitor;
+
+// SIGTERM, SIGHUP and SIGINT, and the desktop session's request to save
+// before it ends, run the Exit command; the program then ends even when a
+// save fails, whose error goes to stderr. The signal handler only writes a
+// byte into a pipe; the event loop reads it and does the rest.
+class ShutdownRequests : public QObject {
+    Q_OBJECT
+public:
+    explicit ShutdownRequests(HostMonitor& monitor, QObject* parent = nullptr);
+    ~ShutdownRequests() override;
+
+    // What a signal or the session's request runs.
+    void Shutdown();
+
+private:
+    HostMonitor& monitor_;
+    QSocketNotifier* notifier_ = nullptr;
+
+    void SignalArrived();
+};
+
+}  // namespace vigil

@@ -1,0 +1,151 @@
+#include "HostMonitorFixture.h"
+
+#include "Common/Errors.h"
+#include "MainForm/HostListFile.h"
+
+#include <filesystem>
+
+namespace vigil {
+namespace {
+
+using T = MonitorTable;
+
+class SaveAtOnce : public test::HostMonitorTest {
+protected:
+    void SetUp() override
+    {
+        HostMonitorTest::SetUp();
+        settings.SetTries("0");
+        Hosts({"10.0.0.1"}, 1);
+        Hosts({"10.0.0.3"}, 3);
+    }
+    std::string Line(const char* event) const { return std::string(Stamp) + event + "\r\n"; }
+};
+
+class HistoryEvent;
+
+// A history line the program adds, and what the file holds right after it.
+struct EventCase {
+    const char* name;
+    std::function<void(HistoryEvent&)> run;
+    std::string history;
+};
+
+class HistoryEvent : public SaveAtOnce, public testing::WithParamInterface<EventCase> {
+public:
+    void Start() { SaveAtOnce::Start(); }
+    void Ticks(int n) { SaveAtOnce::Ticks(n); }
+    HostMonitor& Monitor() { return monitor; }
+};
+
+TEST_P(HistoryEvent, IsInTheFileAtOnce)
+{
+    GetParam().run(*this);
+    EXPECT_EQ(test::ReadFile("Vigil.his"), GetParam().history);
+    EXPECT_EQ(history.Text(), GetParam().history);
+}
+
+// The stamp that the fixture's clock gives.
+const std::string Stamp = "12/15/26 10:00:00";
+const std::string Started = Stamp + " Vigil started\r\n";
+INSTANTIATE_TEST_SUITE_P(Events, HistoryEvent, testing::Values(
+    EventCase{"Start", [](HistoryEvent& t) { t.Start(); }, Started},
+    EventCase{"Alarm", [](HistoryEvent& t) { t.Start(); t.Ticks(1); },
+              Started + Stamp + " No response from 10.0.0.1\r\n"},
+    EventCase{"Clear", [](HistoryEvent& t) { t.Monitor().Clear(); },
+              Stamp + " Vigil cleared\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveAtOnce, StartSavesTheHostListPacked)
+{
+    Start();
+    MonitorTable saved;
+    LoadStringGrid(saved);
+    EXPECT_EQ(saved.Text(T::AddressCol, 1), "10.0.0.1");
+    EXPECT_EQ(saved.Text(T::AddressCol, 2), "10.0.0.3");
+    EXPECT_EQ(saved.Text(T::AddressCol, 3), "");
+    EXPECT_EQ(test::ReadFile("Vigil.lst"), HostList::Encode(table));
+}
+
+// With the history file unwritable each step shows its error, yet the
+// command or tick is whole and monitoring goes on.
+TEST_F(SaveAtOnce, AFailingSaveThrowsAfterTheStepsAndMonitoringGoesOn)
+{
+    std::filesystem::create_directory("Vigil.his");
+    EXPECT_THROW(Start(), Error);
+    EXPECT_TRUE(view.pingTimer);
+    EXPECT_TRUE(view.running);
+    EXPECT_EQ(table.PingRow, 1);
+    EXPECT_EQ(history.Text(), Line(" Vigil started"));
+    EXPECT_EQ(HostList::Encode(table), test::ReadFile("Vigil.lst")) << "the list is saved all the same";
+
+    EXPECT_THROW(Ticks(1), Error);
+    EXPECT_EQ(table.PingRow, 2) << "the tick moved on";
+    EXPECT_FALSE(monitor.TickInFlight());
+    EXPECT_FALSE(view.busy);
+    EXPECT_THROW(Ticks(1), Error) << "the second host's alarm line";
+    EXPECT_NO_THROW(Ticks(1)) << "no new line, no save, no second report";
+    EXPECT_EQ(history.LineCount(), 3u);
+
+    EXPECT_THROW(monitor.Clear(), Error);
+    EXPECT_EQ(Cell(T::AddressCol, 1), "");
+}
+
+TEST_F(SaveAtOnce, BothSavesFailingAtStartReportBoth)
+{
+    std::filesystem::create_directory("Vigil.his");
+    std::filesystem::create_directory("Vigil.lst");
+    try {
+        Start();
+        FAIL() << "started without an error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "I/O error 21.\nStream write error");  // EISDIR, at the rename
+    }
+}
+
+class Shutdown : public SaveAtOnce {
+protected:
+    std::vector<std::string> reported;
+    void ExitAtShutdown()
+    {
+        monitor.ExitAtShutdown([this](const std::string& message) { reported.push_back(message); });
+    }
+};
+
+TEST_F(Shutdown, SavesAsExitDoesThenEnds)
+{
+    monitor.LoadAtStartUp();
+    Start();
+    Ticks(1);
+    ExitAtShutdown();
+    EXPECT_TRUE(view.ended);
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(test::ReadFile("Vigil.lst"), HostList::Encode(table));
+    EXPECT_EQ(test::ReadFile("Vigil.his"), history.Text());
+    EXPECT_TRUE(history.Text().ends_with(Line(" Vigil stopped")));
+
+    ExitAtShutdown();
+    EXPECT_EQ(history.LineCount(), 3u) << "a second request adds no second stop line";
+}
+
+TEST_F(Shutdown, AFailingSaveIsReportedTheOtherStillRunsAndTheProgramEnds)
+{
+    monitor.LoadAtStartUp();
+    std::filesystem::create_directory("Vigil.lst");
+    ExitAtShutdown();
+    EXPECT_TRUE(view.ended);
+    EXPECT_EQ(reported, std::vector<std::string>{"I/O error 21"});
+    EXPECT_EQ(test::ReadFile("Vigil.his"), Line(" Vigil stopped"));
+}
+
+TEST_F(Shutdown, BeforeTheStartUpLoadsNothingIsWritten)
+{
+    test::WriteFile("Vigil.lst", "kept");
+    ExitAtShutdown();
+    EXPECT_TRUE(view.ended);
+    EXPECT_EQ(test::ReadFile("Vigil.lst"), "kept");
+    EXPECT_FALSE(std::filesystem::exists("Vigil.his"));
+}
+
+}  // namespace
+}  // namespace vigil
