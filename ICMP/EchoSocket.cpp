@@ -1,6 +1,8 @@
 // One echo: send the request, then wait for its reply until one deadline.
 #include "ICMP/EchoSocket.h"
 
+#include "ICMP/RoundTripTime.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,12 +23,6 @@ timespec ToTimespec(steady_clock::duration left)
 {
     const auto whole = duration_cast<seconds>(left);
     return {static_cast<time_t>(whole.count()), static_cast<long>(duration_cast<nanoseconds>(left - whole).count())};
-}
-
-std::uint32_t WholeMilliseconds(steady_clock::duration elapsed)
-{
-    const auto ns = duration_cast<nanoseconds>(elapsed).count();
-    return static_cast<std::uint32_t>((ns + 500'000) / 1'000'000);
 }
 
 void StoreReply(std::span<std::byte> buffer, std::uint32_t source, std::uint32_t roundTripTime,
