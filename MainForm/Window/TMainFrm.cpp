@@ -137,6 +137,7 @@ void TMainFrm::PlaceAtFirstShowing()
     // The window is not mapped yet: its first frame already has the outer
     // size, in the centre of the screen.
     expectedFrame_ = ExpectedFrameMargins(*this);
+    FormResize();
     QRect outer(0, 0, OuterWidth, MinimumOuterHeight);
     outer.moveCenter(screen()->geometry().center());
     setGeometry(outer - expectedFrame_);
