@@ -2,6 +2,7 @@
 #include "ICMP/EchoSocket.h"
 
 #include "ICMP/Icmp6Message.h"
+#include "ICMP/RoundTripTime.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,12 +24,6 @@ timespec ToTimespec(steady_clock::duration left)
 {
     const auto whole = duration_cast<seconds>(left);
     return {static_cast<time_t>(whole.count()), static_cast<long>(duration_cast<nanoseconds>(left - whole).count())};
-}
-
-std::uint32_t WholeMilliseconds(steady_clock::duration elapsed)
-{
-    const auto ns = duration_cast<nanoseconds>(elapsed).count();
-    return static_cast<std::uint32_t>((ns + 500'000) / 1'000'000);
 }
 
 void StoreReply(EchoReply& reply, const IpAddress& source, std::uint32_t roundTripTime,

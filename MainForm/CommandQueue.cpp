@@ -20,6 +20,13 @@ std::size_t CommandQueue::TickEnded()
     return released_.size();
 }
 
+bool CommandQueue::TakeMissedTick()
+{
+    if (!tickMissed_ || !TickMayBegin()) return false;
+    tickMissed_ = false;
+    return true;
+}
+
 void CommandQueue::RunNextReleased()
 {
     if (released_.empty()) return;

@@ -45,6 +45,7 @@ void HostMonitor::PressStartStop(bool down)
 void HostMonitor::StartStop(bool down)
 {
     view_.SetAlarmTimer(false);
+    commands_.ForgetMissedTick();
     if (down)
         Start();
     else

@@ -57,8 +57,12 @@ public:
     // One whole tick, the probe on this thread.
     void RunTick();
     // The tick's steps up to the probe; nothing while a tick is in flight
-    // or commands it held back still wait.
+    // or commands it held back still wait: the timer's tick is then missed.
     std::optional<PendingProbe> BeginTick();
+    // Once a tick has ended and the commands it held back have run: the
+    // tick the timer missed meanwhile begins at once; with none missed,
+    // nothing, and the timer's own rhythm holds.
+    std::optional<PendingProbe> BeginMissedTick();
     // The tick's steps after the probe, written to the row the tick began
     // with; releases the commands held back meanwhile.
     void FinishTick(const PendingProbe& pending, const EchoOutcome& outcome);

@@ -32,7 +32,10 @@ void HostMonitor::RunTick()
 
 std::optional<PendingProbe> HostMonitor::BeginTick()
 {
-    if (!commands_.TickMayBegin()) return std::nullopt;
+    if (!commands_.TickMayBegin()) {
+        commands_.TickMissed();
+        return std::nullopt;
+    }
     commands_.TickBegan();
     view_.SetBusyCursor(true);
     PendingProbe pending{table_.PingRow, table_.Text(T::AddressCol, table_.PingRow)};
@@ -40,6 +43,12 @@ std::optional<PendingProbe> HostMonitor::BeginTick()
     view_.ShowCurrentCell();
     table_.SetText(T::DateCol, pending.row, Now());
     return pending;
+}
+
+std::optional<PendingProbe> HostMonitor::BeginMissedTick()
+{
+    if (!commands_.TakeMissedTick()) return std::nullopt;
+    return BeginTick();
 }
 
 void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& outcome)

@@ -56,6 +56,14 @@ void THistoryFrm::ShowWithoutFocus()
     repaint();
 }
 
+void THistoryFrm::ShowActive()
+{
+    show();
+    raise();
+    activateWindow();
+    history_->setFocus();
+}
+
 void THistoryFrm::SetTextRed()
 {
     QPalette palette = history_->palette();
@@ -82,9 +90,14 @@ void THistoryFrm::Button2Click()
 void THistoryFrm::TextAppended(std::string_view added)
 {
     QScopedValueRollback guard(updatingView_, true);
+    // The user's cursor and view stay where the user types a remark.
+    const bool typingElsewhere = history_->hasFocus() && !history_->textCursor().atEnd();
     QTextCursor end(history_->document());
     end.movePosition(QTextCursor::End);
     end.insertText(ForMemo(added));
+    if (typingElsewhere) return;
+    history_->setTextCursor(end);
+    history_->ensureCursorVisible();
 }
 
 void THistoryFrm::TextReplaced()

@@ -18,6 +18,8 @@ public:
     // Shows the window without taking the focus from where the user types,
     // painted at once; a window already shown is only raised.
     void ShowWithoutFocus();
+    // Shows the window the ordinary way, active, the memo ready for typing.
+    void ShowActive();
     void SetTextRed();
 
     void Button1Click();

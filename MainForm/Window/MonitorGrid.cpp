@@ -102,7 +102,9 @@ QTableView* MonitorGrid::AddFixedView(bool captions, bool firstColumns)
 {
     auto* view = new QTableView(this);
     view->setModel(model_);
-    view->setItemDelegate(itemDelegate());
+    // A delegate of its own: a delegate's commits and closings reach every
+    // view it serves, and the others would not know the grid's editor.
+    view->setItemDelegate(new GridDelegate(view));
     SetCellSizes(view);
     ShowPart(view, captions, firstColumns);
     view->setFrameShape(QFrame::NoFrame);

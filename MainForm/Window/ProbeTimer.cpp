@@ -4,6 +4,8 @@ namespace vigil {
 
 ProbeTimer::ProbeTimer(QObject* parent) : QObject(parent)
 {
+    // The probes' rhythm: no coarse timer's 5 % drift.
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &ProbeTimer::timeout);
 }
 

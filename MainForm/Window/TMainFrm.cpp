@@ -9,6 +9,7 @@
 #include "MainForm/Window/ProbeRunner.h"
 #include "MainForm/Window/ProbeTimer.h"
 #include "MainForm/Window/TFindDlg.h"
+#include "MainForm/Window/WindowFrame.h"
 #include "Pictures/Pictures.h"
 #include "Settings/Window/TSettingsFrm.h"
 
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QToolButton>
 
 namespace vigil {
@@ -39,7 +41,7 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     setWindowTitle("Vigil");
     setWindowIcon(ProgramIcon());
     QFont font = this->font();
-    font.setPixelSize(11);
+    font.setPixelSize(10);
     setFont(font);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
@@ -117,6 +119,7 @@ bool TMainFrm::ProbeWaiting() const
 void TMainFrm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (!formShown_) PlaceAtFirstShowing();
     FormResize();
     if (formShown_) return;
     formShown_ = true;
@@ -130,11 +133,30 @@ void TMainFrm::resizeEvent(QResizeEvent* event)
     FormResize();
 }
 
+void TMainFrm::PlaceAtFirstShowing()
+{
+    // The window is not mapped yet: its first frame already has the outer
+    // size, in the centre of the screen.
+    expectedFrame_ = ExpectedFrameMargins(*this);
+    FormResize();
+    QRect outer(0, 0, OuterWidth, MinimumOuterHeight);
+    outer.moveCenter(screen()->geometry().center());
+    setGeometry(outer - expectedFrame_);
+}
+
+QMargins TMainFrm::FrameMargins() const
+{
+    const QRect inner = geometry(), outer = frameGeometry();
+    const QMargins known(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    return known.isNull() ? expectedFrame_ : known;
+}
+
 void TMainFrm::FormResize()
 {
-    const QSize frame = frameGeometry().size() - size();
-    setFixedWidth(OuterWidth - frame.width());
-    setMinimumHeight(MinimumOuterHeight - frame.height());
+    const QMargins frame = FrameMargins();
+    setFixedWidth(OuterWidth - frame.left() - frame.right());
+    setMinimumHeight(MinimumOuterHeight - frame.top() - frame.bottom());
 }
 
 void TMainFrm::closeEvent(QCloseEvent* event)
@@ -192,13 +214,17 @@ void TMainFrm::SpeedButton5Click()
 
 void TMainFrm::StringGridDblClick()
 {
-    if (historyFrm_) historyFrm_->ShowWithoutFocus();
+    if (historyFrm_) historyFrm_->ShowActive();
 }
 
 void TMainFrm::PingTimerTimer()
 {
-    if (auto pending = monitor_.BeginTick())
-        runner_->Run(*pending);
+    StartProbe(monitor_.BeginTick());
+}
+
+void TMainFrm::StartProbe(const std::optional<PendingProbe>& pending)
+{
+    if (pending) runner_->Run(*pending);
 }
 
 void TMainFrm::FinishProbe(const PendingProbe& pending, const EchoOutcome& outcome)
@@ -209,9 +235,11 @@ void TMainFrm::FinishProbe(const PendingProbe& pending, const EchoOutcome& outco
 
 void TMainFrm::PostReleasedCommands()
 {
-    // One event each, so that an error in one is shown and the next still runs.
+    // One event each, so that an error in one is shown and the next still
+    // runs; after them, the tick the timer missed while the probe waited.
     for (auto n = monitor_.Commands().ReleasedCount(); n > 0; --n)
         QMetaObject::invokeMethod(this, [this] { monitor_.Commands().RunNextReleased(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { StartProbe(monitor_.BeginMissedTick()); }, Qt::QueuedConnection);
 }
 
 void TMainFrm::AlarmTimerTimer()

@@ -72,11 +72,15 @@ private:
     TSettingsFrm* settingsFrm_ = nullptr;
     THistoryFrm* historyFrm_ = nullptr;
     bool formShown_ = false;
+    QMargins expectedFrame_;
 
     QWidget* BuildButtonPanel();
     QPushButton* AddButton(QWidget* panel, const char* caption, int top, void (TMainFrm::*handler)());
+    void StartProbe(const std::optional<PendingProbe>& pending);
     void FinishProbe(const PendingProbe& pending, const EchoOutcome& outcome);
     void PostReleasedCommands();
+    void PlaceAtFirstShowing();
+    QMargins FrameMargins() const;
     void FormResize();
 
     // MonitorView

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 
 #include <functional>
@@ -20,7 +21,7 @@ TSettingsFrm::TSettingsFrm(SettingsValues& values, TMainFrm& mainFrm, EchoProbe&
     setWindowTitle("Settings");
     setFixedSize(254, 249);
     QFont font = this->font();
-    font.setPixelSize(11);
+    font.setPixelSize(10);
     setFont(font);
 
     alarmTreshold_ = AddNumberRow("Alarm treshold:", "The [ms]value by which the alarm is triggered", "[ms]", 13,
@@ -94,7 +95,8 @@ void TSettingsFrm::SettingsChanged()
 void TSettingsFrm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    logic_.Reload();
+    // A restore from minimised is the window system's show, not an opening.
+    if (!event->spontaneous()) logic_.Reload();
 }
 
 void TSettingsFrm::Button1Click()

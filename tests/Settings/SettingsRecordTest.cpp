@@ -78,6 +78,32 @@ TEST(SettingsRecord, AnyNonZeroFlagByteIsOnAndIsWrittenBackAsOne)
     EXPECT_EQ(SettingsRecord::Encode(read).substr(21, 3), "\x01\x01\x00"s);
 }
 
+struct FlagCase {
+    const char* name;
+    std::size_t offset;
+    bool StoredSettings::*flag;
+};
+
+class FlagByte : public testing::TestWithParam<FlagCase> {};
+
+TEST_P(FlagByte, IsOnForEveryNonZeroValueAndOffOnlyForZero)
+{
+    const FlagCase& c = GetParam();
+    for (const int value : {0, 1, 2, 0x7F, 0x80, 0xFF}) {
+        std::string record = SettingsRecord::Encode(Initial);
+        record[c.offset] = static_cast<char>(value);
+        const StoredSettings read = SettingsRecord::Decode(record);
+        EXPECT_EQ(read.*c.flag, value != 0) << "byte value " << value;
+        EXPECT_EQ(SettingsRecord::Encode(read)[c.offset], value != 0 ? '\x01' : '\x00') << "byte value " << value;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, FlagByte, testing::Values(
+    FlagCase{"AudibleAlarm", 21, &StoredSettings::audibleAlarm},
+    FlagCase{"AutoSort", 22, &StoredSettings::autoSort},
+    FlagCase{"AlwaysResolve", 23, &StoredSettings::alwaysResolve}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SettingsRecord, ReservedBytesAndBytesBehindTextsAreIgnored)
 {
     std::string record = SettingsRecord::Encode(Initial);

@@ -1,3 +1,5 @@
+#include "WindowTestMain.h"
+
 #include "About/HelpText.h"
 #include "About/Window/TAboutFrm.h"
 
@@ -102,5 +104,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AboutTest)
+VIGIL_QT_TEST_MAIN(AboutTest)
 #include "AboutTest.moc"

@@ -1,3 +1,5 @@
+#include "WindowTestMain.h"
+
 #include "MainForm/Window/TFindDlg.h"
 
 #include "MessageBoxAnswer.h"
@@ -5,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QApplication>
 #include <QTest>
 
 using vigil::TFindDlg;
@@ -80,5 +83,5 @@ private:
     std::unique_ptr<TFindDlg> dialog_;
 };
 
-QTEST_MAIN(FindDialogTest)
+VIGIL_QT_TEST_MAIN(FindDialogTest)
 #include "FindDialogTest.moc"

@@ -4,6 +4,7 @@
 #include "MainForm/Window/MonitorGrid.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTest>
 
@@ -147,7 +148,7 @@ private slots:
         QCOMPARE(Memo()->document()->blockCount(), 3);
         QVERIFY(!QApplication::activeModalWidget());
         // The offscreen platform gives the focus to every window shown, so
-        // where the focus goes is not checked here.
+        // where the focus goes is not checked here (but see below).
         const auto probes = vigil_->probe.Probed().size();
         QTRY_VERIFY(vigil_->probe.Probed().size() > probes + 2);
     }
@@ -179,6 +180,66 @@ private slots:
         const auto probes = vigil_->probe.Probed().size();
         QTRY_VERIFY(vigil_->probe.Probed().size() > probes + 4);
         QCOMPARE(vigil_->history.Text(), expected);
+    }
+
+    void aLineAddedIsScrolledIntoSightUnlessTheUserTypesElsewhere_data()
+    {
+        QTest::addColumn<bool>("typingAtTheTop");
+        QTest::newRow("memo not in use") << false;
+        QTest::newRow("user typing at the top") << true;
+    }
+
+    void aLineAddedIsScrolledIntoSightUnlessTheUserTypesElsewhere()
+    {
+        QFETCH(bool, typingAtTheTop);
+        vigil::test::WriteFile("Vigil.his", NumberedLines(40));
+        vigil_->Show();
+        DoubleClickGrid();
+        QTRY_VERIFY(History().isActiveWindow());
+        Memo()->verticalScrollBar()->setValue(0);
+        if (typingAtTheTop)
+            QTest::mouseClick(Memo()->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        else
+            vigil_->Main().activateWindow();
+        QTRY_COMPARE(Memo()->hasFocus(), typingAtTheTop);
+
+        vigil_->history.AddLine("01.02.2024 10:00:00 No response from 10.0.0.1");
+        const QTextBlock added = Memo()->document()->lastBlock().previous();
+        QCOMPARE(added.text(), QStringLiteral("01.02.2024 10:00:00 No response from 10.0.0.1"));
+        const bool inSight = Memo()->viewport()->rect().contains(Memo()->cursorRect(QTextCursor(added)));
+        QCOMPARE(inSight, !typingAtTheTop);
+        if (typingAtTheTop) {
+            QCOMPARE(Memo()->textCursor().position(), 0);
+            QCOMPARE(Memo()->verticalScrollBar()->value(), 0);
+        }
+    }
+
+    void aDoubleClickBringsTheHistoryUpActiveWithTheFocus()
+    {
+        vigil_->Show();
+        DoubleClickGrid();
+        // Open behind the monitor: the double click must bring it up.
+        QTRY_VERIFY(History().isActiveWindow());
+        QApplication::setActiveWindow(&vigil_->Main());
+        QTRY_VERIFY(vigil_->Main().isActiveWindow());
+        DoubleClickGrid();
+        QTRY_VERIFY(History().isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), Memo());
+    }
+
+    void anAlarmRaisesTheOpenHistoryButLeavesTheMonitorActive()
+    {
+        vigil_->WriteSettings([](vigil::SettingsValues& s) { s.SetPingInterval("25"); s.SetTries("0"); });
+        vigil_->probe.SetAnswer("10.0.0.1", FakeEchoProbe::Failure(1));
+        vigil_->WriteHostList({{1, "10.0.0.1"}});
+        vigil_->Show();
+        DoubleClickGrid();
+        QTRY_VERIFY(History().isActiveWindow());
+        QApplication::setActiveWindow(&vigil_->Main());
+        QTRY_VERIFY(vigil_->Main().isActiveWindow());
+        vigil_->ClickStart();
+        QTRY_COMPARE(vigil_->history.LineCount(), std::size_t{2});
+        QVERIFY(vigil_->Main().isActiveWindow());
     }
 
 private:

@@ -17,6 +17,22 @@ using namespace vigil::test;
 
 namespace {
 
+// The first and last columns of a grabbed button that hold its caption's
+// dark pixels; a caption too wide for the button runs into the button's
+// frame, two columns on either side.
+std::pair<int, int> CaptionColumns(QWidget* button)
+{
+    const QImage image = button->grab().toImage();
+    int first = image.width(), last = -1;
+    for (int y = 3; y < image.height() - 3; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).lightness() < 60) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
 const std::string Started = std::string(VigilHarness::Now) + " Vigil started\r\n";
 
 // Hosts in rows 1, 3 and 5 with results of an earlier run.
@@ -445,6 +461,18 @@ private slots:
         QCOMPARE(vigil_->Cell(Location, row), location);
         QCOMPARE(vigil_->Cell(Tries, row), tries);
         if (location.empty()) QCOMPARE(vigil_->Cell(Time, row), std::string());
+    }
+
+    void captionsStandWithinTheirButtons()
+    {
+        vigil_->Show();
+        for (const QString caption : {"Settings", "Clear", "Find", "About", "Exit"}) {
+            QPushButton* button = vigil_->Button(caption);
+            const auto [first, last] = CaptionColumns(button);
+            QVERIFY2(first >= 2 && last <= button->width() - 3,
+                     qPrintable(caption + " drawn from column " + QString::number(first) + " to " +
+                                QString::number(last) + " of " + QString::number(button->width())));
+        }
     }
 
 private:

@@ -1,3 +1,5 @@
+#include "WindowTestMain.h"
+
 #include "MainForm/Window/GridDelegate.h"
 #include "MainForm/Window/MonitorGrid.h"
 #include "MainForm/Window/MonitorTableModel.h"
@@ -273,5 +275,5 @@ private:
     std::unique_ptr<MonitorGrid> grid_;
 };
 
-QTEST_MAIN(MonitorGridTest)
+VIGIL_QT_TEST_MAIN(MonitorGridTest)
 #include "MonitorGridTest.moc"

@@ -1,7 +1,10 @@
+#include "WindowTestMain.h"
+
 #include "MainForm/Window/MonitorTableModel.h"
 
 #include <QColor>
 #include <QSignalSpy>
+#include <QApplication>
 #include <QTest>
 
 using vigil::MonitorTable;
@@ -92,5 +95,5 @@ private:
     MonitorTable table_;
 };
 
-QTEST_MAIN(MonitorTableModelTest)
+VIGIL_QT_TEST_MAIN(MonitorTableModelTest)
 #include "MonitorTableModelTest.moc"

@@ -1,5 +1,8 @@
+#include "WindowTestMain.h"
+
 #include "Pictures/Pictures.h"
 
+#include <QApplication>
 #include <QTest>
 
 namespace {
@@ -47,5 +50,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PicturesTest)
+VIGIL_QT_TEST_MAIN(PicturesTest)
 #include "PicturesTest.moc"

@@ -333,6 +333,21 @@ private slots:
         QCOMPARE(shown, (QStringList{"7", "1", "7", "1"}));
     }
 
+    void aRestoreFromMinimisedKeepsWhatWasTyped()
+    {
+        vigil_->WriteSettings([](SettingsValues& s) { s.SetTries("7"); });
+        vigil_->Show();
+        TSettingsFrm& dialog = Dialog();
+        QString restored;
+        WithDialog([&] {
+            TypeInto(dialog.Tries(), "9");
+            dialog.setWindowState(Qt::WindowMinimized);
+            dialog.setWindowState(Qt::WindowNoState);
+            restored = dialog.Tries()->text();
+        });
+        QCOMPARE(restored, QStringLiteral("9"));
+    }
+
 private:
     TSettingsFrm& Dialog() { return vigil_->Windows().SettingsFrm; }
     bool OnTop() { return vigil_->Main().windowFlags().testFlag(Qt::WindowStaysOnTopHint); }

@@ -2,6 +2,7 @@
 
 #include "Common/Errors.h"
 #include "MessageBoxAnswer.h"
+#include "WindowTestMain.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -96,7 +97,7 @@ int main(int argc, char** argv)
 {
     vigil::VigilApplication app(argc, argv);
     VigilApplicationTest test;
-    return QTest::qExec(&test, argc, argv);
+    return vigil::test::RunWindowTest(test, argc, argv);
 }
 
 #include "VigilApplicationTest.moc"

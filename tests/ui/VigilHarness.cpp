@@ -86,6 +86,9 @@ void VigilHarness::TypeIntoCell(int row, int col, const QString& text)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
     QTest::keyClicks(QApplication::focusWidget(), text);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // Enter closes the editor on a queued call, which the event loop runs
+    // before the user's next key or click.
+    QCoreApplication::processEvents();
 }
 
 bool VigilHarness::CellEditorOpens()

@@ -2,6 +2,7 @@
 
 #include "FakeEchoProbe.h"
 #include "TestSupport.h"
+#include "WindowTestMain.h"
 
 #include "History/HistoryLog.h"
 #include "MainForm/Window/VigilApplication.h"
@@ -99,5 +100,5 @@ void WhenModal(QWidget* window, std::function<void()> steps);
     {                                                        \
         vigil::VigilApplication app(argc, argv);             \
         TestClass test;                                      \
-        return QTest::qExec(&test, argc, argv);              \
+        return vigil::test::RunWindowTest(test, argc, argv); \
     }
