@@ -12,6 +12,7 @@ class QToolButton;
 
 namespace vigil {
 
+class DesktopNotifier;
 class MonitorGrid;
 class MonitorTableModel;
 class ProbeRunner;
@@ -67,6 +68,7 @@ private:
     QTimer* editTimer_;
     ProbeRunner* runner_;
     Bell bell_;
+    DesktopNotifier* notifier_;
     TFindDlg* findDialog_ = nullptr;
     TAboutFrm* aboutFrm_ = nullptr;
     TSettingsFrm* settingsFrm_ = nullptr;
@@ -78,6 +80,7 @@ private:
     void FinishProbe(const PendingProbe& pending, const EchoOutcome& outcome);
     void PostReleasedCommands();
     void FormResize();
+    void BringToFront();
 
     // MonitorView
     void ShowCurrentCell() override;
@@ -92,7 +95,8 @@ private:
     void ShowHistory() override;
     void SetHistoryRed() override;
     void Beep() override;
-    void MarkAlarm() override;
+    void MarkAlarm(const AlarmNotice& notice) override;
+    void WithdrawAlarmNotices() override;
     bool Ask(const std::string& question) override;
     void ShowFindMessage(const std::string& message) override;
     void EndProgram() override;
