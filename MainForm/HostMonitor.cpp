@@ -39,6 +39,7 @@ void HostMonitor::LoadAtStartUp()
 void HostMonitor::PressStartStop(bool down)
 {
     view_.SetAlarmTimer(false);
+    view_.WithdrawAlarmNotices();
     RunCommand([this, down] { StartStop(down); });
 }
 

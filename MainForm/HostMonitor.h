@@ -37,8 +37,9 @@ public:
     void Initialise();
     // The start-up loads; they run at the first showing only.
     void LoadAtStartUp();
-    // A press of the start/stop button: silences the alarm at once, then
-    // starts or stops once no tick is in flight.
+    // A press of the start/stop button: silences the alarm and withdraws
+    // its desktop notices at once, then starts or stops once no tick is in
+    // flight.
     void PressStartStop(bool down);
     void StartStop(bool down);
     // Start, Clear and an alarm save the history file at once, and Start the

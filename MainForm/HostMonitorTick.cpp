@@ -1,6 +1,7 @@
 #include "Common/IntConversion.h"
 #include "History/HistoryLog.h"
 #include "MainForm/AlarmLog.h"
+#include "MainForm/AlarmNotice.h"
 #include "MainForm/HostMonitor.h"
 #include "MainForm/MonitorView.h"
 #include "MainForm/TableOrder.h"
@@ -96,7 +97,7 @@ void HostMonitor::RecordFailure(int row, EchoStatus status)
 void HostMonitor::RaiseAlarm(int row, const char* reason)
 {
     table_.SetText(T::TriesCol, row, "0");
-    view_.MarkAlarm();
+    view_.MarkAlarm(MakeAlarmNotice(table_, row, reason));
     if (settings_.AudibleAlarm())
         view_.SetAlarmTimer(true);
     const std::string& address = table_.Text(T::AddressCol, row);

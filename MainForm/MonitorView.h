@@ -4,6 +4,8 @@
 
 namespace vigil {
 
+struct AlarmNotice;
+
 class IntervalTimer;
 
 // What the host monitor asks of the window that shows it.
@@ -31,8 +33,11 @@ public:
     virtual void SetHistoryRed() = 0;
 
     virtual void Beep() = 0;
-    // An alarm fired: the window asks for the user's attention.
-    virtual void MarkAlarm() = 0;
+    // An alarm fired: the window asks for the user's attention and tells
+    // the desktop.
+    virtual void MarkAlarm(const AlarmNotice& notice) = 0;
+    // The user acknowledged the alarms: the desktop's notices of them go.
+    virtual void WithdrawAlarmNotices() = 0;
     // A Yes/No question; true for Yes.
     virtual bool Ask(const std::string& question) = 0;
     virtual void ShowFindMessage(const std::string& message) = 0;

@@ -77,6 +77,7 @@ MonitorGrid::MonitorGrid(MonitorTableModel* model, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setToolTip(QStringLiteral("Double-click for history"));
+    setAccessibleName(QStringLiteral("Hosts"));
     SetRunning(false);
 }
 

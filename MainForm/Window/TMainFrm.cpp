@@ -4,10 +4,13 @@
 #include "Common/Window/TextCodec.h"
 #include "Common/Window/YesNoBox.h"
 #include "History/Window/THistoryFrm.h"
+#include "MainForm/Window/DesktopNotifier.h"
+#include "MainForm/Window/MainWindowKeys.h"
 #include "MainForm/Window/MonitorGrid.h"
 #include "MainForm/Window/MonitorTableModel.h"
 #include "MainForm/Window/ProbeRunner.h"
 #include "MainForm/Window/ProbeTimer.h"
+#include "MainForm/Window/StartStopButton.h"
 #include "MainForm/Window/TFindDlg.h"
 #include "MainForm/Window/WindowFrame.h"
 #include "Pictures/Pictures.h"
@@ -56,6 +59,7 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     layout->setSpacing(0);
     layout->addWidget(grid_, 1);
     layout->addWidget(BuildButtonPanel());
+    new MainWindowKeys(this, grid_, startStopButton_);
     resize(OuterWidth, MinimumOuterHeight);
 
     pingTimer_->setObjectName("PingTimer");
@@ -68,6 +72,8 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     connect(editTimer_, &QTimer::timeout, this, &TMainFrm::EditTimerTimer);
     editTimer_->start();
     connect(runner_, &ProbeRunner::finished, this, &TMainFrm::FinishProbe);
+    notifier_ = new DesktopNotifier(this);
+    connect(notifier_, &DesktopNotifier::activated, this, &TMainFrm::BringToFront);
 
     monitor_.Initialise();
     SetRunningOptions(false);
@@ -80,12 +86,8 @@ QWidget* TMainFrm::BuildButtonPanel()
 {
     auto* panel = new QWidget(this);
     panel->setFixedWidth(59);
-    startStopButton_ = new QToolButton(panel);
+    startStopButton_ = new StartStopButton(panel);
     startStopButton_->setGeometry(13, 20, 33, 33);
-    startStopButton_->setCheckable(true);
-    startStopButton_->setIcon(StartStopIcon());
-    startStopButton_->setIconSize(QSize(27, 27));
-    startStopButton_->setToolTip("Start/stop/reset testing the IP-addresses");
     connect(startStopButton_, &QToolButton::clicked, this, &TMainFrm::SpeedButton1Click);
     AddButton(panel, "&Settings", 72, &TMainFrm::SpeedButton4Click);
     AddButton(panel, "&Clear", 98, &TMainFrm::SpeedButton6Click);
@@ -100,6 +102,7 @@ QPushButton* TMainFrm::AddButton(QWidget* panel, const char* caption, int top, v
     auto* button = new QPushButton(caption, panel);
     button->setGeometry(7, top, 46, 20);
     button->setFocusPolicy(Qt::TabFocus);
+    button->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
     connect(button, &QPushButton::clicked, this, handler);
     return button;
 }
@@ -323,9 +326,24 @@ void TMainFrm::Beep()
     bell_.Ring();
 }
 
-void TMainFrm::MarkAlarm()
+void TMainFrm::MarkAlarm(const AlarmNotice& notice)
 {
     QApplication::alert(this);
+    notifier_->Show(notice);
+}
+
+void TMainFrm::WithdrawAlarmNotices()
+{
+    notifier_->CloseAll();
+}
+
+void TMainFrm::BringToFront()
+{
+    // The history window stays above this one, which it belongs to.
+    ShowHistory();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
 }
 
 bool TMainFrm::Ask(const std::string& question)

@@ -12,6 +12,7 @@ class QToolButton;
 
 namespace vigil {
 
+class DesktopNotifier;
 class MonitorGrid;
 class MonitorTableModel;
 class ProbeRunner;
@@ -67,6 +68,7 @@ private:
     QTimer* editTimer_;
     ProbeRunner* runner_;
     Bell bell_;
+    DesktopNotifier* notifier_;
     TFindDlg* findDialog_ = nullptr;
     TAboutFrm* aboutFrm_ = nullptr;
     TSettingsFrm* settingsFrm_ = nullptr;
@@ -82,6 +84,7 @@ private:
     void PlaceAtFirstShowing();
     QMargins FrameMargins() const;
     void FormResize();
+    void BringToFront();
 
     // MonitorView
     void ShowCurrentCell() override;
@@ -96,7 +99,8 @@ private:
     void ShowHistory() override;
     void SetHistoryRed() override;
     void Beep() override;
-    void MarkAlarm() override;
+    void MarkAlarm(const AlarmNotice& notice) override;
+    void WithdrawAlarmNotices() override;
     bool Ask(const std::string& question) override;
     void ShowFindMessage(const std::string& message) override;
     void EndProgram() override;

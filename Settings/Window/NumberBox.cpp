@@ -48,6 +48,14 @@ void NumberBox::Step(int step)
     setText(ToQString(stepped));
 }
 
+void NumberBox::SetAccessibleText(const QString& name, const QString& description)
+{
+    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(edit_)}) {
+        widget->setAccessibleName(name);
+        widget->setAccessibleDescription(description);
+    }
+}
+
 bool NumberBox::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edit_ && event->type() == QEvent::KeyPress) {

@@ -19,6 +19,8 @@ public:
     void setText(const QString& text);
     QLineEdit* Edit() const { return edit_; }
     void Step(int step);
+    // The name and description that assistive technology reads for the box.
+    void SetAccessibleText(const QString& name, const QString& description);
 
 signals:
     void textChanged(const QString& text);

@@ -63,6 +63,7 @@ NumberBox* TSettingsFrm::AddNumberRow(const char* label, const char* hint, const
     unitLabel->setGeometry(169, top + 3, 30, 13);
     auto* box = new NumberBox(range, this);
     box->move(111, top);
+    box->SetAccessibleText(QString(label).remove(QLatin1Char(':')), QStringLiteral("%1 (%2)").arg(hint, unit));
     // std::invoke rather than ".*": g++ 12's vptr sanitizer breaks that call inside a lambda.
     connect(box, &NumberBox::textChanged, this,
             [this, set](const QString& text) { std::invoke(set, values_, ToUtf8(text)); });

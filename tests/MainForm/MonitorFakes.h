@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ICMP/EchoProbe.h"
+#include "MainForm/AlarmNotice.h"
 #include "MainForm/QuietView.h"
 
 #include <deque>
@@ -17,7 +18,8 @@ public:
     std::vector<std::string> calls;
     bool pingTimer = false, alarmTimer = false, editTimer = true, running = false, buttonDown = false;
     bool busy = false, ended = false;
-    int interval = 50, historyShown = 0, beeps = 0;
+    int interval = 50, historyShown = 0, beeps = 0, noticesWithdrawn = 0;
+    std::vector<AlarmNotice> notices;
     bool answer = true;
     std::vector<std::string> questions, findMessages;
 
@@ -34,7 +36,12 @@ public:
     void ShowHistory() override { ++historyShown; calls.push_back("show history"); }
     void SetHistoryRed() override { calls.push_back("history red"); }
     void Beep() override { ++beeps; }
-    void MarkAlarm() override { calls.push_back("mark alarm"); }
+    void MarkAlarm(const AlarmNotice& notice) override
+    {
+        calls.push_back("mark alarm");
+        notices.push_back(notice);
+    }
+    void WithdrawAlarmNotices() override { ++noticesWithdrawn; }
     bool Ask(const std::string& question) override { questions.push_back(question); return answer; }
     void ShowFindMessage(const std::string& message) override { findMessages.push_back(message); }
     void EndProgram() override { ended = true; }

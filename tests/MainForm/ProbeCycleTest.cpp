@@ -197,6 +197,32 @@ TEST_F(ProbeCycle, CommandsWaitForTheTickInFlightInTheirOrder)
     EXPECT_EQ(order.back(), "now");
 }
 
+TEST_F(ProbeCycle, EveryAlarmIsNoticedWithItsHostsTextsEvenWhenInaudibleOrLogged)
+{
+    settings.SetTries("0");
+    settings.SetAudibleAlarm(false);
+    Hosts({"10.0.0.1", "gone.example"});
+    table.SetText(T::LocationCol, 1, "hall");
+    table.SetText(T::CommentCol, 1, "rack 2");
+    table.SetText(T::DescriptionCol, 2, "mail");
+    probe.script["gone.example"] = {ScriptedProbe::Unresolved("gone.example")};
+    Start();
+    Ticks(4);
+    const AlarmNotice first{"10.0.0.1", "No response from 10.0.0.1", "hall\nrack 2"};
+    const AlarmNotice second{"gone.example", "Unable to resolve hostname gone.example", "mail"};
+    ASSERT_EQ(view.notices.size(), 4u) << "a host already named in the history is noticed again";
+    for (std::size_t i = 0; i < view.notices.size(); ++i) {
+        const AlarmNotice& expected = i % 2 == 0 ? first : second;
+        EXPECT_EQ(view.notices[i].host, expected.host);
+        EXPECT_EQ(view.notices[i].summary, expected.summary);
+        EXPECT_EQ(view.notices[i].body, expected.body);
+    }
+
+    EXPECT_EQ(view.noticesWithdrawn, 0);
+    monitor.PressStartStop(false);
+    EXPECT_EQ(view.noticesWithdrawn, 1);
+}
+
 struct WordCase {
     const char* history;
     const char* address;

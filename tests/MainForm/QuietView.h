@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/IntervalTimer.h"
+#include "MainForm/AlarmNotice.h"
 #include "MainForm/MonitorView.h"
 
 namespace vigil::test {
@@ -22,7 +23,8 @@ public:
     void ShowHistory() override {}
     void SetHistoryRed() override {}
     void Beep() override {}
-    void MarkAlarm() override {}
+    void MarkAlarm(const AlarmNotice&) override {}
+    void WithdrawAlarmNotices() override {}
     bool Ask(const std::string&) override { return false; }
     void ShowFindMessage(const std::string&) override {}
     void EndProgram() override {}

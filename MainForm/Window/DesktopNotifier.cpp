@@ -1,0 +1,135 @@
+#include "MainForm/Window/DesktopNotifier.h"
+
+#include "Common/Window/TextCodec.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QtDebug>
+
+#include <utility>
+
+namespace vigil {
+namespace {
+
+const QString Service = QStringLiteral("org.freedesktop.Notifications");
+const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+const QString Interface = Service;
+// The installed desktop entry's id and icon name.
+const QString AppId = QStringLiteral("app.vigil.Vigil");
+const QString DefaultAction = QStringLiteral("default");
+constexpr uchar Critical = 2;
+
+QDBusMessage MethodCall(const QString& method, const QVariantList& arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(Service, Path, Interface, method);
+    message.setArguments(arguments);
+    return message;
+}
+
+}  // namespace
+
+DesktopNotifier::DesktopNotifier(QObject* parent) : QObject(parent) {}
+
+DesktopNotifier::DesktopNotifier(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus) {}
+
+void DesktopNotifier::Show(const AlarmNotice& notice)
+{
+    if (!Reachable()) return;
+    if (capabilitiesKnown_)
+        Send(notice);
+    else
+        waiting_.push_back(notice);
+}
+
+void DesktopNotifier::CloseAll()
+{
+    ++closings_;
+    waiting_.clear();
+    for (const auto& [host, id] : shown_) Close(id);
+    shown_.clear();
+}
+
+bool DesktopNotifier::Reachable()
+{
+    if (!bus_) bus_ = QDBusConnection::sessionBus();
+    if (!bus_->isConnected()) {
+        Warn(bus_->lastError().message());
+        return false;
+    }
+    if (!std::exchange(joined_, true)) {
+        bus_->connect(Service, Path, Interface, "ActionInvoked", this, SLOT(OnActionInvoked(uint, QString)));
+        bus_->connect(Service, Path, Interface, "NotificationClosed", this, SLOT(OnNotificationClosed(uint, uint)));
+        AskCapabilities();
+    }
+    return true;
+}
+
+void DesktopNotifier::AskCapabilities()
+{
+    Call(MethodCall("GetCapabilities", {}), [this](const QDBusMessage& reply) {
+        capabilitiesKnown_ = true;
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            markup_ = reply.arguments().first().toStringList().contains("body-markup");
+        for (const AlarmNotice& notice : std::exchange(waiting_, {})) Send(notice);
+    });
+}
+
+void DesktopNotifier::Send(const AlarmNotice& notice)
+{
+    const auto shown = shown_.find(notice.host);
+    const uint replaces = shown == shown_.end() ? 0 : shown->second;
+    const QString body = markup_ ? ToQString(notice.body).toHtmlEscaped() : ToQString(notice.body);
+    const QVariantMap hints{{"urgency", QVariant::fromValue(Critical)},
+                            {"category", QStringLiteral("network.error")},
+                            {"desktop-entry", AppId}};
+    const QVariantList arguments{QStringLiteral("Vigil"), replaces, AppId, ToQString(notice.summary), body,
+                                 QStringList{DefaultAction, QStringLiteral("Show history")}, hints, -1};
+    Call(MethodCall("Notify", arguments), [this, host = notice.host, closing = closings_](const QDBusMessage& reply) {
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
+        const uint id = reply.arguments().first().toUInt();
+        if (closing != closings_)
+            Close(id);  // acknowledged while on its way
+        else
+            shown_[host] = id;
+    });
+}
+
+void DesktopNotifier::Close(uint id)
+{
+    Call(MethodCall("CloseNotification", {id}), {});
+}
+
+void DesktopNotifier::Call(const QDBusMessage& message, std::function<void(const QDBusMessage&)> answered)
+{
+    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(message), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, answered](QDBusPendingCallWatcher*) {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        if (reply.type() == QDBusMessage::ErrorMessage) Warn(reply.errorMessage());
+        if (answered) answered(reply);
+    });
+}
+
+void DesktopNotifier::OnActionInvoked(uint id, const QString& action)
+{
+    if (action != DefaultAction) return;
+    for (const auto& [host, shown] : shown_)
+        if (shown == id) {
+            emit activated();
+            return;
+        }
+}
+
+void DesktopNotifier::OnNotificationClosed(uint id, uint)
+{
+    std::erase_if(shown_, [id](const auto& entry) { return entry.second == id; });
+}
+
+void DesktopNotifier::Warn(const QString& why)
+{
+    if (std::exchange(warned_, true)) return;
+    qWarning().noquote() << "Vigil: no desktop notifications:" << why;
+}
+
+}  // namespace vigil

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "MainForm/AlarmNotice.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QDBusMessage;
+
+namespace vigil {
+
+// Tells the desktop of alarms through its notification server on the
+// session bus: one notice per host, each alarm replacing the host's
+// earlier one. Every call is asynchronous. Without a bus or a server
+// nothing is sent, and one warning says why.
+class DesktopNotifier : public QObject {
+    Q_OBJECT
+public:
+    // On the session bus, reached at the first notice.
+    explicit DesktopNotifier(QObject* parent = nullptr);
+    // On the given connection.
+    DesktopNotifier(const QDBusConnection& bus, QObject* parent);
+
+    void Show(const AlarmNotice& notice);
+    // Closes the notices still shown.
+    void CloseAll();
+
+signals:
+    // The user chose a notice's default action.
+    void activated();
+
+private slots:
+    void OnActionInvoked(uint id, const QString& action);
+    void OnNotificationClosed(uint id, uint reason);
+
+private:
+    std::optional<QDBusConnection> bus_;
+    bool joined_ = false;
+    bool capabilitiesKnown_ = false;
+    bool markup_ = false;
+    bool warned_ = false;
+    int closings_ = 0;                       // counts CloseAll, to close what a late reply shows
+    std::vector<AlarmNotice> waiting_;       // until the server's capabilities are known
+    std::map<std::string, uint> shown_;      // host, notice id
+
+    bool Reachable();
+    void AskCapabilities();
+    void Send(const AlarmNotice& notice);
+    void Close(uint id);
+    void Call(const QDBusMessage& message, std::function<void(const QDBusMessage&)> answered);
+    void Warn(const QString& why);
+};
+
+}  // namespace vigil
