@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QPainter>
+#include <QTextOption>
 
 namespace vigil {
 
@@ -32,8 +33,15 @@ void GridDelegate::StringGridDrawCell(QPainter* painter, const QStyleOptionViewI
     painter->setFont(option.font);
     painter->setPen(text);
     const QRect textRect = option.rect.adjusted(TextLeft, TextTop, 0, 0);
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                      index.data(Qt::DisplayRole).toString());
+    const QString shown = index.data(Qt::DisplayRole).toString();
+    if (index.column() == MonitorTable::AddressCol && painter->fontMetrics().horizontalAdvance(shown) > textRect.width()) {
+        // An address too long for its cell (an IPv6 one) is shown whole on two lines.
+        QTextOption wrap(Qt::AlignLeft | Qt::AlignTop);
+        wrap.setWrapMode(QTextOption::WrapAnywhere);
+        painter->drawText(QRectF(option.rect.adjusted(TextLeft, 0, 0, 0)), shown, wrap);
+    } else {
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+    }
     painter->restore();
 }
 

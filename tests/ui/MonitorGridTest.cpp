@@ -109,6 +109,29 @@ private slots:
         QCOMPARE(CountReddish(image, cell) > 0, redText);
     }
 
+    // A long IPv6 address fills the cell's two lines; an IPv4 one stays on its first.
+    void aLongAddressIsShownWholeOnTwoLines()
+    {
+        table_->SetText(MonitorTable::AddressCol, 3, "fd00:1234:5678:9abc:def0:1234:5678:9abc");
+        grid_->SetCurrentCell(1, MonitorTable::LocationCol);
+        const QImage image = grid_->grab().toImage();
+        auto inkRows = [&](int row) {
+            const QRect cell = grid_->CellRect(row, MonitorTable::AddressCol);
+            int lower = 0, right = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    if (image.pixelColor(x, y).lightness() < 100) {
+                        lower += y > cell.center().y() + 2;
+                        right += x > cell.right() - 20;
+                    }
+            return std::pair{lower, right};
+        };
+        const auto [longLower, longRight] = inkRows(3);
+        QVERIFY(longLower > 20);   // a second line of text
+        QVERIFY(longRight > 0);    // the first line runs to the cell's end
+        QCOMPARE(inkRows(4).first, 0);
+    }
+
     void fixedCellsStayInSightWhileScrolling()
     {
         grid_->resize(600, 300);  // narrower than the columns: it scrolls sideways too

@@ -26,10 +26,12 @@ void TypeIntoCell(VigilHarness& vigil, int row, int col, const QString& text)
 {
     vigil.ClickCell(row, col);
     vigil::MonitorGrid* grid = vigil.Main().Grid();
-    grid->edit(grid->model()->index(row, col));
+    QTest::keyClick(grid, Qt::Key_F2);
     QTRY_VERIFY(QApplication::focusWidget() != grid);
     TypeText(QApplication::focusWidget(), text);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // Enter closes the editor on a queued call, as a person's next click would find it.
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
 }
 
 struct Typed {

@@ -23,9 +23,16 @@ bool TestBenchRemark(const QString& message)
            message.endsWith(QLatin1String("\" not accepted by receiving widget"));
 }
 
+// The program's one line where no desktop runs to show notifications, as on
+// the machine of the tests; the notification test checks that line itself.
+bool NoDesktopNotice(const QString& message)
+{
+    return message.startsWith(QLatin1String("Vigil: no desktop notifications: "));
+}
+
 void FailOnQtWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (TestBenchRemark(message)) return;
+    if (TestBenchRemark(message) || NoDesktopNotice(message)) return;
     testLog(type, context, message);
     if (type != QtWarningMsg && type != QtCriticalMsg) return;
     ++qtWarnings;
