@@ -22,20 +22,20 @@ void MonitorTable::Changed(int col, int row)
 
 void MonitorTable::SetText(int col, int row, std::string text)
 {
-    cells_[row][col].text = std::move(text);
+    Cells(row)[col].text = std::move(text);
     Changed(col, row);
 }
 
 void MonitorTable::SetTag(int col, int row, int tag)
 {
-    cells_[row][col].tag = tag;
+    Cells(row)[col].tag = tag;
     Changed(col, row);
 }
 
 void MonitorTable::SwapRows(int a, int b)
 {
     if (a == b) return;
-    std::swap(cells_[a], cells_[b]);
+    std::swap(slots_[a], slots_[b]);
     for (int col = 0; col < ColCount; ++col) {
         Changed(col, a);
         Changed(col, b);

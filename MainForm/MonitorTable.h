@@ -31,9 +31,9 @@ public:
     static constexpr int Black = 0;
     static constexpr int Red = 0x0000FF;
 
-    const std::string& Text(int col, int row) const { return cells_[row][col].text; }
+    const std::string& Text(int col, int row) const { return Cells(row)[col].text; }
     void SetText(int col, int row, std::string text);
-    int Tag(int col, int row) const { return cells_[row][col].tag; }
+    int Tag(int col, int row) const { return Cells(row)[col].tag; }
     void SetTag(int col, int row, int tag);
 
     bool HasAddress(int row) const { return !Text(AddressCol, row).empty(); }
@@ -69,12 +69,23 @@ private:
         std::string text;
         int tag = 0;
     };
-    std::array<std::array<Cell, ColCount>, RowCount> cells_;
+    using RowCells = std::array<Cell, ColCount>;
+    std::array<RowCells, RowCount> cells_;
+    // Where each row's cells are kept: rows change places without moving text.
+    std::array<int, RowCount> slots_ = InitialSlots();
     TableListener* listener_ = nullptr;
     int batchDepth_ = 0;
     bool batchChanged_ = false;
 
     void Changed(int col, int row);
+    const RowCells& Cells(int row) const { return cells_[static_cast<std::size_t>(slots_[row])]; }
+    RowCells& Cells(int row) { return cells_[static_cast<std::size_t>(slots_[row])]; }
+    static constexpr std::array<int, RowCount> InitialSlots()
+    {
+        std::array<int, RowCount> order{};
+        for (int row = 0; row < RowCount; ++row) order[row] = row;
+        return order;
+    }
 };
 
 }  // namespace vigil
