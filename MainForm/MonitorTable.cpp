@@ -8,7 +8,7 @@ MonitorTable::Batch::~Batch()
 {
     if (--table_.batchDepth_ == 0 && table_.batchChanged_) {
         table_.batchChanged_ = false;
-        if (table_.listener_) table_.listener_->TableChanged();
+        for (TableListener* listener : table_.listeners_) listener->TableChanged();
     }
 }
 
@@ -16,8 +16,8 @@ void MonitorTable::Changed(int col, int row)
 {
     if (batchDepth_ > 0)
         batchChanged_ = true;
-    else if (listener_)
-        listener_->CellChanged(col, row);
+    else
+        for (TableListener* listener : listeners_) listener->CellChanged(col, row);
 }
 
 void MonitorTable::SetText(int col, int row, std::string text)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace vigil {
 
@@ -48,7 +49,9 @@ public:
     int Row = 1;
     int Col = 2;
 
-    void SetListener(TableListener* listener) { listener_ = listener; }
+    // The view and the logic both listen; each is told in the order added.
+    void AddListener(TableListener* listener) { listeners_.push_back(listener); }
+    void RemoveListener(TableListener* listener) { std::erase(listeners_, listener); }
 
     // Holds back single-cell notices while many cells change; one
     // TableChanged follows when the outermost batch ends.
@@ -73,7 +76,7 @@ private:
     std::array<RowCells, RowCount> cells_;
     // Where each row's cells are kept: rows change places without moving text.
     std::array<int, RowCount> slots_ = InitialSlots();
-    TableListener* listener_ = nullptr;
+    std::vector<TableListener*> listeners_;
     int batchDepth_ = 0;
     bool batchChanged_ = false;
 

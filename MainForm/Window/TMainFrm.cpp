@@ -32,7 +32,6 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
       grid_(new MonitorGrid(model_, this)),
       pingTimer_(new ProbeTimer(this)),
       alarmTimer_(new QTimer(this)),
-      editTimer_(new QTimer(this)),
       runner_(new ProbeRunner(probe, this))
 {
     setWindowTitle("Vigil");
@@ -42,9 +41,7 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     setFont(font);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (!current.isValid()) return;
-        monitor_.Table().Row = current.row();
-        monitor_.Table().Col = current.column();
+        if (current.isValid()) monitor_.MoveCurrentCell(current.row(), current.column());
     });
     connect(grid_, &MonitorGrid::doubleClickedAnywhere, this, &TMainFrm::StringGridDblClick);
 
@@ -60,10 +57,6 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     alarmTimer_->setObjectName("AlarmTimer");
     alarmTimer_->setInterval(100);
     connect(alarmTimer_, &QTimer::timeout, this, &TMainFrm::AlarmTimerTimer);
-    editTimer_->setObjectName("EditTimer");
-    editTimer_->setInterval(50);
-    connect(editTimer_, &QTimer::timeout, this, &TMainFrm::EditTimerTimer);
-    editTimer_->start();
     connect(runner_, &ProbeRunner::finished, this, &TMainFrm::FinishProbe);
 
     monitor_.Initialise();
@@ -218,11 +211,6 @@ void TMainFrm::AlarmTimerTimer()
     monitor_.RingAlarm();
 }
 
-void TMainFrm::EditTimerTimer()
-{
-    monitor_.BlankRowWithoutAddress();
-}
-
 void TMainFrm::ShowCurrentCell()
 {
     grid_->SetCurrentCell(monitor_.Table().Row, monitor_.Table().Col);
@@ -263,14 +251,6 @@ void TMainFrm::SetAlarmTimer(bool on)
         alarmTimer_->start();
     else
         alarmTimer_->stop();
-}
-
-void TMainFrm::SetEditTimer(bool on)
-{
-    if (on)
-        editTimer_->start();
-    else
-        editTimer_->stop();
 }
 
 void TMainFrm::SetHintDuration(int milliseconds)

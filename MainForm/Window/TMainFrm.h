@@ -22,7 +22,8 @@ class THistoryFrm;
 class TSettingsFrm;
 
 // The main window: the monitor table in a grid, a column of command
-// buttons, and the three timers. Its handlers forward to the host monitor.
+// buttons, and the probe and alarm timers. Its handlers forward to the
+// host monitor.
 class TMainFrm : public QWidget, private MonitorView {
     Q_OBJECT
 public:
@@ -50,7 +51,6 @@ public:
     void StringGridDblClick();
     void PingTimerTimer();
     void AlarmTimerTimer();
-    void EditTimerTimer();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -64,7 +64,6 @@ private:
     QToolButton* startStopButton_;
     ProbeTimer* pingTimer_;
     QTimer* alarmTimer_;
-    QTimer* editTimer_;
     ProbeRunner* runner_;
     Bell bell_;
     TFindDlg* findDialog_ = nullptr;
@@ -87,7 +86,6 @@ private:
     IntervalTimer& PingTimer() override;
     void SetPingTimer(bool on) override;
     void SetAlarmTimer(bool on) override;
-    void SetEditTimer(bool on) override;
     void SetHintDuration(int milliseconds) override;
     void ShowHistory() override;
     void SetHistoryRed() override;

@@ -412,7 +412,7 @@ private slots:
         }
     }
 
-    void editTimerBlanksTheCurrentRowWithoutAnAddress_data()
+    void blanksTheCurrentRowWithoutAnAddress_data()
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("col");
@@ -425,7 +425,7 @@ private slots:
         QTest::newRow("address erased") << 3 << int(Address) << "" << std::string() << std::string("4");
     }
 
-    void editTimerBlanksTheCurrentRowWithoutAnAddress()
+    void blanksTheCurrentRowWithoutAnAddress()
     {
         QFETCH(int, row);
         QFETCH(int, col);
@@ -445,6 +445,20 @@ private slots:
         QCOMPARE(vigil_->Cell(Location, row), location);
         QCOMPARE(vigil_->Cell(Tries, row), tries);
         if (location.empty()) QCOMPARE(vigil_->Cell(Time, row), std::string());
+    }
+
+    void blanksARowWithoutAnAddressWhenTheCursorMovesOntoIt()
+    {
+        auto hosts = SpreadHosts;
+        hosts.push_back({4, "", "stale", "9", "2"});
+        vigil_->WriteHostList(hosts);
+        vigil_->Show();
+        QCOMPARE(vigil_->Cell(Location, 4), std::string("stale"));
+        vigil_->ClickCell(4, Comment);
+        QCOMPARE(vigil_->Cell(Location, 4), std::string());
+        QCOMPARE(vigil_->Cell(Time, 4), std::string());
+        QCOMPARE(vigil_->Cell(Tries, 4), std::string("2"));
+        QCOMPARE(vigil_->Cell(Location, 3), std::string("roof"));
     }
 
 private:
