@@ -2,6 +2,7 @@
 
 #include "About/Window/TAboutFrm.h"
 #include "History/Window/THistoryFrm.h"
+#include "MainForm/Window/BusyCursor.h"
 #include "MainForm/Window/MonitorGrid.h"
 #include "MainForm/Window/MonitorTableModel.h"
 #include "MainForm/Window/ProbeRunner.h"
@@ -32,7 +33,8 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
       grid_(new MonitorGrid(model_, this)),
       pingTimer_(new ProbeTimer(this)),
       alarmTimer_(new QTimer(this)),
-      runner_(new ProbeRunner(probe, this))
+      runner_(new ProbeRunner(probe, this)),
+      busyCursor_(new BusyCursor(grid_->viewport()))
 {
     setWindowTitle("Vigil");
     setWindowIcon(ProgramIcon());
@@ -229,10 +231,7 @@ void TMainFrm::SetButtonDown(bool down)
 
 void TMainFrm::SetBusyCursor(bool busy)
 {
-    if (busy)
-        grid_->viewport()->setCursor(Qt::BusyCursor);
-    else
-        grid_->viewport()->unsetCursor();
+    busyCursor_->Set(busy);
 }
 
 IntervalTimer& TMainFrm::PingTimer()

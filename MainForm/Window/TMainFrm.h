@@ -12,6 +12,7 @@ class QToolButton;
 
 namespace vigil {
 
+class BusyCursor;
 class MonitorGrid;
 class MonitorTableModel;
 class ProbeRunner;
@@ -65,6 +66,7 @@ private:
     ProbeTimer* pingTimer_;
     QTimer* alarmTimer_;
     ProbeRunner* runner_;
+    BusyCursor* busyCursor_;
     Bell bell_;
     TFindDlg* findDialog_ = nullptr;
     TAboutFrm* aboutFrm_ = nullptr;

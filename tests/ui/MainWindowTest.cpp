@@ -255,7 +255,7 @@ private slots:
         auto* grid = vigil_->Main().Grid();
         const QRect cell = grid->visualRect(grid->model()->index(45, Address));
         QVERIFY(grid->viewport()->rect().contains(cell));
-        QCOMPARE(grid->viewport()->cursor().shape(), Qt::BusyCursor);
+        QTRY_COMPARE(grid->viewport()->cursor().shape(), Qt::BusyCursor);
     }
 
     void clearAsksFirst_data()
