@@ -62,7 +62,7 @@ void HostMonitor::Start()
     table_.Col = T::AddressCol;
     table_.Row = 1;
     view_.ShowCurrentCell();
-    view_.SetEditTimer(false);
+    blanking_.SetOn(false);
     view_.SetPingTimer(true);
     history_.Clear();
     table_.ResetStringGrid();
@@ -75,9 +75,9 @@ void HostMonitor::Start()
 
 void HostMonitor::Stop()
 {
-    view_.SetEditTimer(true);
     view_.SetPingTimer(false);
     view_.SetRunningOptions(false);
+    blanking_.SetOn(true);
 }
 
 void HostMonitor::Clear()
@@ -119,11 +119,14 @@ void HostMonitor::ExitAtShutdown(const std::function<void(const std::string& mes
 
 void HostMonitor::BlankRowWithoutAddress()
 {
-    const int row = table_.Row;
-    if (row < T::FirstDataRow || row > T::LastDataRow || table_.HasAddress(row)) return;
-    for (int col = 0; col < T::ColCount; ++col)
-        if (Columns[col].blanked && !table_.Text(col, row).empty()) table_.SetText(col, row, "");
-    if (table_.Tag(T::AddressCol, row) != T::Black) table_.SetTag(T::AddressCol, row, T::Black);
+    blanking_.BlankCurrentRow();
+}
+
+void HostMonitor::MoveCurrentCell(int row, int col)
+{
+    table_.Row = row;
+    table_.Col = col;
+    blanking_.CurrentRowMoved();
 }
 
 void HostMonitor::RingAlarm()

@@ -3,6 +3,7 @@
 #include "ICMP/EchoProbe.h"
 #include "MainForm/CommandQueue.h"
 #include "MainForm/MonitorTable.h"
+#include "MainForm/RowBlanking.h"
 
 #include <functional>
 #include <optional>
@@ -52,6 +53,10 @@ public:
     // start-up loads nothing is saved, since nothing has been read yet.
     void ExitAtShutdown(const std::function<void(const std::string& message)>& report);
     void BlankRowWithoutAddress();
+    // The user or the view moved the current cell.
+    void MoveCurrentCell(int row, int col);
+    // Stopped, the current row is blanked whenever it has no address.
+    bool BlankingOn() const { return blanking_.IsOn(); }
     void RingAlarm();
     void FindHost(const std::string& text);
 
@@ -82,6 +87,7 @@ private:
     SettingsValues& settings_;
     HistoryLog& history_;
     MonitorTable table_;
+    RowBlanking blanking_{table_};
     bool startupLoaded_ = false;
     bool alarmLogged_ = false;
     bool shutDown_ = false;

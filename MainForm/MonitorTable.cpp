@@ -8,7 +8,7 @@ MonitorTable::Batch::~Batch()
 {
     if (--table_.batchDepth_ == 0 && table_.batchChanged_) {
         table_.batchChanged_ = false;
-        if (table_.listener_) table_.listener_->TableChanged();
+        for (TableListener* listener : table_.listeners_) listener->TableChanged();
     }
 }
 
@@ -16,33 +16,32 @@ void MonitorTable::Changed(int col, int row)
 {
     if (batchDepth_ > 0)
         batchChanged_ = true;
-    else if (listener_)
-        listener_->CellChanged(col, row);
+    else
+        for (TableListener* listener : listeners_) listener->CellChanged(col, row);
 }
 
 void MonitorTable::SetText(int col, int row, std::string text)
 {
-    cells_[row][col].text = std::move(text);
+    Cells(row)[col].text = std::move(text);
     Changed(col, row);
 }
 
 void MonitorTable::SetTag(int col, int row, int tag)
 {
-    cells_[row][col].tag = tag;
+    Cells(row)[col].tag = tag;
     Changed(col, row);
 }
 
 void MonitorTable::EditText(int col, int row, std::string text)
 {
-    if (col == AddressCol && text != Text(col, row)) outcomes_[row].Forget();
+    if (col == AddressCol && text != Text(col, row)) OutcomesOf(row).Forget();
     SetText(col, row, std::move(text));
 }
 
 void MonitorTable::SwapRows(int a, int b)
 {
     if (a == b) return;
-    std::swap(cells_[a], cells_[b]);
-    std::swap(outcomes_[a], outcomes_[b]);
+    std::swap(slots_[a], slots_[b]);
     for (int col = 0; col < ColCount; ++col) {
         Changed(col, a);
         Changed(col, b);
@@ -64,7 +63,7 @@ void MonitorTable::ResetStringGrid()
         SetText(DateCol, row, "");
         SetText(TriesCol, row, "0");
         SetTag(AddressCol, row, Black);
-        outcomes_[row].Forget();
+        OutcomesOf(row).Forget();
     }
 }
 
@@ -80,7 +79,7 @@ void MonitorTable::ClearRow(int row)
     for (int col = 0; col < ColCount; ++col)
         SetText(col, row, Columns[col].blanked ? "" : "0");
     SetTag(AddressCol, row, Black);
-    outcomes_[row].Forget();
+    OutcomesOf(row).Forget();
 }
 
 }  // namespace vigil

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace vigil {
 
@@ -32,9 +33,9 @@ public:
     static constexpr int Black = 0;
     static constexpr int Red = 0x0000FF;
 
-    const std::string& Text(int col, int row) const { return cells_[row][col].text; }
+    const std::string& Text(int col, int row) const { return Cells(row)[col].text; }
     void SetText(int col, int row, std::string text);
-    int Tag(int col, int row) const { return cells_[row][col].tag; }
+    int Tag(int col, int row) const { return Cells(row)[col].tag; }
     void SetTag(int col, int row, int tag);
 
     bool HasAddress(int row) const { return !Text(AddressCol, row).empty(); }
@@ -44,8 +45,8 @@ public:
     void EditText(int col, int row, std::string text);
 
     // The host's recent outcomes since Start; they move with its row.
-    const RecentOutcomes& Outcomes(int row) const { return outcomes_[row]; }
-    void RecordOutcome(int row, const ProbeOutcome& outcome) { outcomes_[row].Record(outcome); }
+    const RecentOutcomes& Outcomes(int row) const { return outcomes_[static_cast<std::size_t>(slots_[row])]; }
+    void RecordOutcome(int row, const ProbeOutcome& outcome) { OutcomesOf(row).Record(outcome); }
 
     void WriteCaptions();
     // Blanks the results and forgets the recent outcomes of every row.
@@ -60,7 +61,9 @@ public:
     int Row = 1;
     int Col = 2;
 
-    void SetListener(TableListener* listener) { listener_ = listener; }
+    // The view and the logic both listen; each is told in the order added.
+    void AddListener(TableListener* listener) { listeners_.push_back(listener); }
+    void RemoveListener(TableListener* listener) { std::erase(listeners_, listener); }
 
     // Holds back single-cell notices while many cells change; one
     // TableChanged follows when the outermost batch ends.
@@ -81,13 +84,25 @@ private:
         std::string text;
         int tag = 0;
     };
-    std::array<std::array<Cell, ColCount>, RowCount> cells_;
-    std::array<RecentOutcomes, RowCount> outcomes_;
-    TableListener* listener_ = nullptr;
+    using RowCells = std::array<Cell, ColCount>;
+    std::array<RowCells, RowCount> cells_;
+    std::array<RecentOutcomes, RowCount> outcomes_;  // by slot, as the cells
+    // Where each row's cells are kept: rows change places without moving text.
+    std::array<int, RowCount> slots_ = InitialSlots();
+    std::vector<TableListener*> listeners_;
     int batchDepth_ = 0;
     bool batchChanged_ = false;
 
     void Changed(int col, int row);
+    const RowCells& Cells(int row) const { return cells_[static_cast<std::size_t>(slots_[row])]; }
+    RowCells& Cells(int row) { return cells_[static_cast<std::size_t>(slots_[row])]; }
+    RecentOutcomes& OutcomesOf(int row) { return outcomes_[static_cast<std::size_t>(slots_[row])]; }
+    static constexpr std::array<int, RowCount> InitialSlots()
+    {
+        std::array<int, RowCount> order{};
+        for (int row = 0; row < RowCount; ++row) order[row] = row;
+        return order;
+    }
 };
 
 }  // namespace vigil

@@ -24,7 +24,6 @@ public:
     virtual IntervalTimer& PingTimer() = 0;
     virtual void SetPingTimer(bool on) = 0;
     virtual void SetAlarmTimer(bool on) = 0;
-    virtual void SetEditTimer(bool on) = 0;
 
     virtual void SetHintDuration(int milliseconds) = 0;
 

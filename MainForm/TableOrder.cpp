@@ -1,10 +1,13 @@
 #include "MainForm/TableOrder.h"
 
+#include "MainForm/ExchangeSelection.h"
 #include "MainForm/MonitorTable.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vigil {
@@ -27,24 +30,54 @@ std::string_view WithoutLeadingZeros(std::string_view digits)
     return first == std::string_view::npos ? std::string_view() : digits.substr(first);
 }
 
-// A response-time text as the sort compares it, worked out once per row.
+// A response-time text as the sort compares it, worked out once per row;
+// the text stays in the table, which does not move it while rows swap.
 struct SortKey {
+    static constexpr std::size_t MaxExactDigits = 19;
+
     int rank;
-    std::string text;  // numbers without their leading zeros
+    std::string_view text;    // numbers without their leading zeros
+    std::uint64_t value = 0;  // a number's value, when it has at most 19 digits
 
     static SortKey Of(std::string_view text)
     {
         const int rank = Rank(text);
-        return {rank, std::string(rank == 2 ? WithoutLeadingZeros(text) : text)};
+        if (rank != 2) return {rank, text};
+        SortKey key{rank, WithoutLeadingZeros(text)};
+        if (key.text.size() <= MaxExactDigits)
+            for (char digit : key.text) key.value = key.value * 10 + static_cast<std::uint64_t>(digit - '0');
+        return key;
     }
 
     bool Above(const SortKey& other) const
     {
         if (rank != other.rank) return rank > other.rank;
         if (rank == 2 && text.size() != other.text.size()) return text.size() > other.text.size();
+        if (rank == 2 && text.size() <= MaxExactDigits) return value > other.value;
         return text > other.text;  // ordinal: char_traits<char> compares bytes as unsigned
     }
 };
+
+// Each of rows 1..n's place in the order, 0 for the first: rows with equal
+// keys share a place.
+std::vector<int> PlacesByTime(const MonitorTable& table, int n)
+{
+    std::vector<SortKey> keys;
+    keys.reserve(static_cast<std::size_t>(n));
+    for (int row = 1; row <= n; ++row)
+        keys.push_back(SortKey::Of(table.Text(MonitorTable::TimeCol, row)));
+    std::vector<int> byKey(keys.size());
+    for (std::size_t i = 0; i < byKey.size(); ++i) byKey[i] = static_cast<int>(i);
+    const auto above = [&](int i, int j) { return keys[static_cast<std::size_t>(i)].Above(keys[static_cast<std::size_t>(j)]); };
+    std::sort(byKey.begin(), byKey.end(), above);
+    std::vector<int> places(keys.size());
+    int place = 0;
+    for (std::size_t i = 0; i < byKey.size(); ++i) {
+        if (i > 0 && above(byKey[i - 1], byKey[i])) ++place;
+        places[static_cast<std::size_t>(byKey[i])] = place;
+    }
+    return places;
+}
 
 int HostRunLength(const MonitorTable& table)
 {
@@ -75,19 +108,9 @@ void SortStringGrid(MonitorTable& table)
 {
     MonitorTable::Batch batch(table);
     const int n = HostRunLength(table);
-    std::vector<SortKey> keys(static_cast<std::size_t>(n) + 1);
-    for (int row = 1; row <= n; ++row)
-        keys[static_cast<std::size_t>(row)] = SortKey::Of(table.Text(MonitorTable::TimeCol, row));
     // A selection sort with exchange, kept on purpose: it is not stable, and
     // the order it leaves among equal keys is the order users know.
-    for (int a = 1; a < n; ++a) {
-        int b = a;
-        for (int c = a + 1; c <= n; ++c)
-            if (keys[static_cast<std::size_t>(c)].Above(keys[static_cast<std::size_t>(b)]))
-                b = c;
-        table.SwapRows(a, b);
-        std::swap(keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)]);
-    }
+    SortByExchangeSelection(PlacesByTime(table, n), [&](int a, int b) { table.SwapRows(a + 1, b + 1); });
 }
 
 }  // namespace vigil

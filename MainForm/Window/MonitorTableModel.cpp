@@ -9,12 +9,12 @@ namespace vigil {
 MonitorTableModel::MonitorTableModel(MonitorTable& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table)
 {
-    table_.SetListener(this);
+    table_.AddListener(this);
 }
 
 MonitorTableModel::~MonitorTableModel()
 {
-    table_.SetListener(nullptr);
+    table_.RemoveListener(this);
 }
 
 bool MonitorTableModel::IsFixedCell(const QModelIndex& index)

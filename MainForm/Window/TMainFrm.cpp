@@ -4,6 +4,7 @@
 #include "Common/Window/TextCodec.h"
 #include "Common/Window/YesNoBox.h"
 #include "History/Window/THistoryFrm.h"
+#include "MainForm/Window/BusyCursor.h"
 #include "MainForm/Window/DesktopNotifier.h"
 #include "MainForm/Window/MainWindowKeys.h"
 #include "MainForm/Window/MonitorGrid.h"
@@ -38,8 +39,8 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
       grid_(new MonitorGrid(model_, this)),
       pingTimer_(new ProbeTimer(this)),
       alarmTimer_(new QTimer(this)),
-      editTimer_(new QTimer(this)),
-      runner_(new ProbeRunner(probe, this))
+      runner_(new ProbeRunner(probe, this)),
+      busyCursor_(new BusyCursor(grid_->viewport()))
 {
     setWindowTitle("Vigil");
     setWindowIcon(ProgramIcon());
@@ -48,9 +49,7 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     setFont(font);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (!current.isValid()) return;
-        monitor_.Table().Row = current.row();
-        monitor_.Table().Col = current.column();
+        if (current.isValid()) monitor_.MoveCurrentCell(current.row(), current.column());
     });
     connect(grid_, &MonitorGrid::doubleClickedAnywhere, this, &TMainFrm::StringGridDblClick);
 
@@ -67,10 +66,6 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     alarmTimer_->setObjectName("AlarmTimer");
     alarmTimer_->setInterval(100);
     connect(alarmTimer_, &QTimer::timeout, this, &TMainFrm::AlarmTimerTimer);
-    editTimer_->setObjectName("EditTimer");
-    editTimer_->setInterval(50);
-    connect(editTimer_, &QTimer::timeout, this, &TMainFrm::EditTimerTimer);
-    editTimer_->start();
     connect(runner_, &ProbeRunner::finished, this, &TMainFrm::FinishProbe);
     notifier_ = new DesktopNotifier(this);
     connect(notifier_, &DesktopNotifier::activated, this, &TMainFrm::BringToFront);
@@ -250,11 +245,6 @@ void TMainFrm::AlarmTimerTimer()
     monitor_.RingAlarm();
 }
 
-void TMainFrm::EditTimerTimer()
-{
-    monitor_.BlankRowWithoutAddress();
-}
-
 void TMainFrm::ShowCurrentCell()
 {
     grid_->SetCurrentCell(monitor_.Table().Row, monitor_.Table().Col);
@@ -273,10 +263,7 @@ void TMainFrm::SetButtonDown(bool down)
 
 void TMainFrm::SetBusyCursor(bool busy)
 {
-    if (busy)
-        grid_->viewport()->setCursor(Qt::BusyCursor);
-    else
-        grid_->viewport()->unsetCursor();
+    busyCursor_->Set(busy);
 }
 
 IntervalTimer& TMainFrm::PingTimer()
@@ -295,14 +282,6 @@ void TMainFrm::SetAlarmTimer(bool on)
         alarmTimer_->start();
     else
         alarmTimer_->stop();
-}
-
-void TMainFrm::SetEditTimer(bool on)
-{
-    if (on)
-        editTimer_->start();
-    else
-        editTimer_->stop();
 }
 
 void TMainFrm::SetHintDuration(int milliseconds)

@@ -13,6 +13,7 @@ class QToolButton;
 namespace vigil {
 
 class DesktopNotifier;
+class BusyCursor;
 class MonitorGrid;
 class MonitorTableModel;
 class ProbeRunner;
@@ -23,7 +24,8 @@ class THistoryFrm;
 class TSettingsFrm;
 
 // The main window: the monitor table in a grid, a column of command
-// buttons, and the three timers. Its handlers forward to the host monitor.
+// buttons, and the probe and alarm timers. Its handlers forward to the
+// host monitor.
 class TMainFrm : public QWidget, private MonitorView {
     Q_OBJECT
 public:
@@ -51,7 +53,6 @@ public:
     void StringGridDblClick();
     void PingTimerTimer();
     void AlarmTimerTimer();
-    void EditTimerTimer();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -65,8 +66,8 @@ private:
     QToolButton* startStopButton_;
     ProbeTimer* pingTimer_;
     QTimer* alarmTimer_;
-    QTimer* editTimer_;
     ProbeRunner* runner_;
+    BusyCursor* busyCursor_;
     Bell bell_;
     DesktopNotifier* notifier_;
     TFindDlg* findDialog_ = nullptr;
@@ -94,7 +95,6 @@ private:
     IntervalTimer& PingTimer() override;
     void SetPingTimer(bool on) override;
     void SetAlarmTimer(bool on) override;
-    void SetEditTimer(bool on) override;
     void SetHintDuration(int milliseconds) override;
     void ShowHistory() override;
     void SetHistoryRed() override;

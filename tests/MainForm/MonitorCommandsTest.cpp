@@ -45,7 +45,7 @@ TEST_F(MonitorCommands, StartResetsPacksAndLogs)
     EXPECT_EQ(table.Col, T::AddressCol);
     EXPECT_EQ(table.PingRow, 1);
     EXPECT_TRUE(view.pingTimer);
-    EXPECT_FALSE(view.editTimer);
+    EXPECT_FALSE(monitor.BlankingOn());
     EXPECT_TRUE(view.running);
     EXPECT_EQ(history.Text(), std::string(Stamp) + " Vigil started\r\n");
 }
@@ -57,7 +57,7 @@ TEST_F(MonitorCommands, StopKeepsTableAndCursor)
     Ticks(1);
     monitor.StartStop(false);
     EXPECT_FALSE(view.pingTimer);
-    EXPECT_TRUE(view.editTimer);
+    EXPECT_TRUE(monitor.BlankingOn());
     EXPECT_FALSE(view.running);
     EXPECT_EQ(table.PingRow, 2);
     EXPECT_EQ(Cell(T::TriesCol, 1), "1");

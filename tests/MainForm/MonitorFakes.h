@@ -16,7 +16,7 @@ namespace vigil::test {
 class RecordingView : public QuietView {
 public:
     std::vector<std::string> calls;
-    bool pingTimer = false, alarmTimer = false, editTimer = true, running = false, buttonDown = false;
+    bool pingTimer = false, alarmTimer = false, running = false, buttonDown = false;
     bool busy = false, ended = false;
     int interval = 50, historyShown = 0, beeps = 0, noticesWithdrawn = 0;
     std::vector<AlarmNotice> notices;
@@ -31,7 +31,6 @@ public:
     void SetInterval(int ms) override { interval = ms; calls.push_back("interval " + std::to_string(ms)); }
     void SetPingTimer(bool on) override { pingTimer = on; }
     void SetAlarmTimer(bool on) override { alarmTimer = on; calls.push_back(on ? "alarm on" : "alarm off"); }
-    void SetEditTimer(bool on) override { editTimer = on; }
     void SetHintDuration(int ms) override { calls.push_back("hint " + std::to_string(ms)); }
     void ShowHistory() override { ++historyShown; calls.push_back("show history"); }
     void SetHistoryRed() override { calls.push_back("history red"); }

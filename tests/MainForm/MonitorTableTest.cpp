@@ -89,11 +89,24 @@ TEST(MonitorTable, TellsTheViewOnceForABatch)
 {
     MonitorTable table;
     Recorder recorder;
-    table.SetListener(&recorder);
+    table.AddListener(&recorder);
     table.SetText(3, 4, "x");
     table.ClearStringGrid();
     EXPECT_EQ(recorder.cells, (std::vector<std::pair<int, int>>{{3, 4}}));
     EXPECT_EQ(recorder.tables, 1);
+}
+
+TEST(MonitorTable, TellsEveryListenerUntilRemoved)
+{
+    MonitorTable table;
+    Recorder view, logic;
+    table.AddListener(&view);
+    table.AddListener(&logic);
+    table.SetText(2, 7, "host");
+    table.RemoveListener(&view);
+    table.SetTag(2, 7, T::Red);
+    EXPECT_EQ(view.cells, (std::vector<std::pair<int, int>>{{2, 7}}));
+    EXPECT_EQ(logic.cells, (std::vector<std::pair<int, int>>{{2, 7}, {2, 7}}));
 }
 
 }  // namespace

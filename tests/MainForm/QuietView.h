@@ -18,7 +18,6 @@ public:
     void SetInterval(int) override {}
     void SetPingTimer(bool) override {}
     void SetAlarmTimer(bool) override {}
-    void SetEditTimer(bool) override {}
     void SetHintDuration(int) override {}
     void ShowHistory() override {}
     void SetHistoryRed() override {}

@@ -4,6 +4,10 @@
 #include "TableFixture.h"
 
 #include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vigil {
 namespace {
@@ -86,6 +90,51 @@ TEST(SortStringGrid, SelectionWithExchangeIsNotStable)
     PutHosts(table, {{"A", "5"}, {"B", "7"}, {"C", "5"}, {"D", "7"}});
     SortStringGrid(table);
     EXPECT_EQ(Column(table, T::AddressCol, 1, 4), (std::vector<std::string>{"B", "D", "C", "A"}));
+}
+
+// Response times with their place in the order, best first, written out by
+// hand; texts sharing a place are equal keys (leading zeros do not count).
+const std::vector<std::pair<std::string, int>> RankedTimes{
+    {"> 999", 0}, {"> 3000", 1}, {"> 10", 2},
+    {"100000000000000000000", 3}, {"0100000000000000000000", 3}, {"99999999999999999999", 4},
+    {"18446744073709551616", 5}, {"9999999999999999999", 6}, {"1000", 7}, {"120", 8}, {"0120", 8},
+    {"10", 9}, {"9", 10}, {"009", 10}, {"1", 11}, {"0", 12}, {"000", 12},
+    {"timeout", 13}, {"abc", 14}, {"", 15},
+};
+
+// The plain selection sort with exchange over the hand-made places: the
+// order the table must end in, equal keys included.
+std::vector<std::string> PlainSelectionOrder(std::vector<std::pair<std::string, int>> hosts)
+{
+    for (std::size_t a = 0; a + 1 < hosts.size(); ++a) {
+        std::size_t b = a;
+        for (std::size_t c = a + 1; c < hosts.size(); ++c)
+            if (hosts[c].second < hosts[b].second) b = c;
+        std::swap(hosts[a], hosts[b]);
+    }
+    std::vector<std::string> addresses;
+    for (const auto& host : hosts) addresses.push_back(host.first);
+    return addresses;
+}
+
+TEST(SortStringGrid, LeavesTheSamePermutationAsAPlainSelectionSort)
+{
+    std::mt19937 random(14);
+    for (int round = 0; round < 400; ++round) {
+        const int hosts = std::uniform_int_distribution<int>(0, T::LastDataRow)(random);
+        const int kinds = std::uniform_int_distribution<int>(1, static_cast<int>(RankedTimes.size()))(random);
+        MonitorTable table;
+        std::vector<std::pair<std::string, int>> placed;
+        for (int row = 1; row <= hosts; ++row) {
+            const auto& [time, place] = RankedTimes[std::uniform_int_distribution<int>(0, kinds - 1)(random)];
+            const std::string address = "h" + std::to_string(row);
+            PutHosts(table, {{address, time}}, row);
+            placed.emplace_back(address, place);
+        }
+        SortStringGrid(table);
+        ASSERT_EQ(Column(table, T::AddressCol, 1, hosts), PlainSelectionOrder(placed))
+            << "round " << round << ", " << hosts << " hosts of " << kinds << " kinds";
+    }
 }
 
 TEST(SortStringGrid, MovesWholeRowsWithTagsAndLeavesCursorsAlone)

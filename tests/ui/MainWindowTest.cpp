@@ -271,7 +271,7 @@ private slots:
         auto* grid = vigil_->Main().Grid();
         const QRect cell = grid->visualRect(grid->model()->index(45, Address));
         QVERIFY(grid->viewport()->rect().contains(cell));
-        QCOMPARE(grid->viewport()->cursor().shape(), Qt::BusyCursor);
+        QTRY_COMPARE(grid->viewport()->cursor().shape(), Qt::BusyCursor);
     }
 
     void clearAsksFirst_data()
@@ -428,7 +428,7 @@ private slots:
         }
     }
 
-    void editTimerBlanksTheCurrentRowWithoutAnAddress_data()
+    void blanksTheCurrentRowWithoutAnAddress_data()
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("col");
@@ -441,7 +441,7 @@ private slots:
         QTest::newRow("address erased") << 3 << int(Address) << "" << std::string() << std::string("4");
     }
 
-    void editTimerBlanksTheCurrentRowWithoutAnAddress()
+    void blanksTheCurrentRowWithoutAnAddress()
     {
         QFETCH(int, row);
         QFETCH(int, col);
@@ -473,6 +473,20 @@ private slots:
                      qPrintable(caption + " drawn from column " + QString::number(first) + " to " +
                                 QString::number(last) + " of " + QString::number(button->width())));
         }
+    }
+
+    void blanksARowWithoutAnAddressWhenTheCursorMovesOntoIt()
+    {
+        auto hosts = SpreadHosts;
+        hosts.push_back({4, "", "stale", "9", "2"});
+        vigil_->WriteHostList(hosts);
+        vigil_->Show();
+        QCOMPARE(vigil_->Cell(Location, 4), std::string("stale"));
+        vigil_->ClickCell(4, Comment);
+        QCOMPARE(vigil_->Cell(Location, 4), std::string());
+        QCOMPARE(vigil_->Cell(Time, 4), std::string());
+        QCOMPARE(vigil_->Cell(Tries, 4), std::string("2"));
+        QCOMPARE(vigil_->Cell(Location, 3), std::string("roof"));
     }
 
 private:
