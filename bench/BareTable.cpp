@@ -19,6 +19,7 @@ int main(int argc, char** argv)
         for (int col = 0; col < 7; ++col)
             table.setItem(row, col, new QTableWidgetItem(QString("r%1c%2").arg(row).arg(col)));
     table.resize(851, 342);
+    table.move(0, 420);  // below Vigil's window, which stands at the top left
     table.show();
     int tick = 0;
     QTimer timer;

@@ -75,7 +75,12 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     ShowCurrentCell();
 }
 
-TMainFrm::~TMainFrm() = default;
+TMainFrm::~TMainFrm()
+{
+    // The grid and its model go while the table they listen to still stands.
+    delete grid_;
+    delete model_;
+}
 
 QWidget* TMainFrm::BuildButtonPanel()
 {
