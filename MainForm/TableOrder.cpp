@@ -1,5 +1,6 @@
 #include "MainForm/TableOrder.h"
 
+#include "Common/Utf8Text.h"
 #include "MainForm/ExchangeSelection.h"
 #include "MainForm/MonitorTable.h"
 
@@ -98,8 +99,10 @@ void PackStringGrid(MonitorTable& table)
         if (table.HasAddress(row)) table.SwapRows(packed++, row);
     for (int row = MonitorTable::FirstDataRow; row < packed; ++row)
         for (int col = 0; col < MonitorTable::ColCount; ++col)
-            if (table.Text(col, row).size() > PackedTextLength)
-                table.SetText(col, row, table.Text(col, row).substr(0, PackedTextLength));
+            if (table.Text(col, row).size() > PackedTextLength) {
+                const std::string& text = table.Text(col, row);
+                table.SetText(col, row, text.substr(0, Utf8::CutLength(text, PackedTextLength)));
+            }
     for (int row = packed; row <= MonitorTable::LastDataRow; ++row)
         table.ClearRow(row);
 }

@@ -1,7 +1,6 @@
 #include "MainForm/Window/VigilApplication.h"
 
 #include "Common/Errors.h"
-#include "Common/Utf8Text.h"
 #include "Common/Window/TextCodec.h"
 
 #include <QMessageBox>
@@ -9,12 +8,6 @@
 #include <exception>
 
 namespace vigil {
-
-namespace {
-
-constexpr std::size_t FatalMessageLength = 255;
-
-}  // namespace
 
 VigilApplication::VigilApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -41,7 +34,7 @@ void ShowErrorBox(const std::string& message)
 void ShowIcmpErrorBox(const std::string& message)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("ICMP ERROR"),
-                    ToQString(message.substr(0, Utf8::CutLength(message, FatalMessageLength))),
+                    ToQString(message),
                     QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
     box.exec();
 }

@@ -21,8 +21,8 @@ public:
 // error icon, caption "Vigil", one OK button.
 void ShowErrorBox(const std::string& message);
 
-// The box of a fatal network-service failure: the message's first 255
-// characters, caption "ICMP ERROR", buttons OK and Cancel.
+// The box of a fatal network-service failure: the message as FatalError
+// cut it, caption "ICMP ERROR", buttons OK and Cancel.
 void ShowIcmpErrorBox(const std::string& message);
 
 }  // namespace vigil

@@ -67,6 +67,25 @@ TEST_F(SaveAtOnce, StartSavesTheHostListPacked)
     EXPECT_EQ(test::ReadFile("Vigil.lst"), HostList::Encode(table));
 }
 
+// 17 characters of 3 bytes: compaction keeps 16 of them, and so do the
+// saved file and the table loaded from it.
+TEST_F(SaveAtOnce, StartCutsALongLocationBeforeAWholeCharacterAndSavesItSo)
+{
+    std::string location;
+    for (int i = 0; i < 17; ++i) location += "\xe6\x9d\xb1";
+    const std::string kept = location.substr(0, 48);
+    table.SetText(T::LocationCol, 1, location);
+    Start();
+    EXPECT_EQ(Cell(T::LocationCol, 1), kept);
+
+    const std::string bytes = test::ReadFile("Vigil.lst");
+    EXPECT_NE(bytes.find(kept), std::string::npos);
+    EXPECT_EQ(bytes.find(location.substr(0, 49)), std::string::npos);
+    MonitorTable saved;
+    LoadStringGrid(saved);
+    EXPECT_EQ(saved.Text(T::LocationCol, 1), kept);
+}
+
 // With the history file unwritable each step shows its error, yet the
 // command or tick is whole and monitoring goes on.
 TEST_F(SaveAtOnce, AFailingSaveThrowsAfterTheStepsAndMonitoringGoesOn)

@@ -80,16 +80,17 @@ private slots:
         QVERIFY(window.isVisible());
     }
 
-    void fatalBoxOffersOkAndCancelWithAShortenedMessage()
+    // FatalError has cut the message already (its own test covers that);
+    // the box shows what it is given, letter for letter.
+    void fatalBoxOffersOkAndCancelWithTheMessageGiven()
     {
         SeenBox seen;
         AnswerNextBox(&seen, QMessageBox::Cancel);
-        vigil::ShowIcmpErrorBox("Error Initializing WinSock Stat:" + std::string(300, '7'));
+        vigil::ShowIcmpErrorBox("Error Initializing WinSock Stat: \xe6\x9d\xb1" + std::string(220, '7'));
         QVERIFY(seen.seen);
         QCOMPARE(seen.title, QStringLiteral("ICMP ERROR"));
         QCOMPARE(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
-        QCOMPARE(seen.text.size(), 255);
-        QVERIFY(seen.text.startsWith(QStringLiteral("Error Initializing WinSock Stat:777")));
+        QCOMPARE(seen.text, QStringLiteral("Error Initializing WinSock Stat: \u6771") + QString(220, u'7'));
     }
 };
 
