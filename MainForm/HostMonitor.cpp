@@ -14,7 +14,8 @@ namespace vigil {
 using T = MonitorTable;
 
 HostMonitor::HostMonitor(MonitorView& view, EchoProbe& probe, SettingsValues& settings, HistoryLog& history)
-    : Now(NowText), view_(view), probe_(probe), settings_(settings), history_(history)
+    : Now(NowText), view_(view), probe_(probe), settings_(settings), history_(history),
+      pingInterval_(view, commands_)
 {
 }
 
@@ -30,7 +31,7 @@ void HostMonitor::LoadAtStartUp()
     startupLoaded_ = true;
     view_.SetHintDuration(50000);
     settings_.LoadSettings();
-    settings_.ApplySettings(view_.PingTimer(), probe_);
+    settings_.ApplySettings(pingInterval_, probe_);
     LoadStringGrid(table_);
     history_.LoadHistory();
     view_.SetHistoryRed();

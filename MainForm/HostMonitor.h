@@ -3,6 +3,7 @@
 #include "ICMP/EchoProbe.h"
 #include "MainForm/CommandQueue.h"
 #include "MainForm/MonitorTable.h"
+#include "MainForm/ProbeInterval.h"
 #include "MainForm/RowBlanking.h"
 
 #include <functional>
@@ -74,6 +75,10 @@ public:
     void FinishTick(const PendingProbe& pending, const EchoOutcome& outcome);
     bool TickInFlight() const { return commands_.TickInFlight(); }
 
+    // The probe timer for the settings to set its interval: setting it
+    // forgets a missed tick, as Start and Stop do.
+    IntervalTimer& PingTimer() { return pingInterval_; }
+
     // The user's commands go through here (see CommandQueue).
     void RunCommand(std::function<void()> command) { commands_.Run(std::move(command)); }
     CommandQueue& Commands() { return commands_; }
@@ -92,6 +97,7 @@ private:
     bool alarmLogged_ = false;
     bool shutDown_ = false;
     CommandQueue commands_;
+    ProbeInterval pingInterval_;
 
     void Start();
     void Stop();

@@ -1,7 +1,6 @@
 #include "Settings/Window/TSettingsFrm.h"
 
 #include "Common/Window/TextCodec.h"
-#include "MainForm/Window/ProbeTimer.h"
 #include "MainForm/Window/TMainFrm.h"
 #include "Settings/Window/NumberBox.h"
 
@@ -16,7 +15,7 @@
 namespace vigil {
 
 TSettingsFrm::TSettingsFrm(SettingsValues& values, TMainFrm& mainFrm, EchoProbe& probe, QWidget* parent)
-    : QDialog(parent), values_(values), mainFrm_(mainFrm), logic_(values, mainFrm.PingTimerObject(), probe)
+    : QDialog(parent), values_(values), mainFrm_(mainFrm), logic_(values, mainFrm.Monitor().PingTimer(), probe)
 {
     setWindowTitle("Settings");
     setFixedSize(254, 249);
