@@ -182,6 +182,29 @@ private slots:
         QCOMPARE(seen.seen, command == Command::ClearYes);
     }
 
+    // A probe that outlasts the interval: the timer's tick refused while it
+    // waits begins the next probe the moment it ends.
+    void aTickMissedWhileAProbeWaitsBeginsTheNextProbeAsItEnds()
+    {
+        vigil_->WriteHostList({{1, Silent}});
+        vigil_->Show();
+        auto& timer = vigil_->Main().PingTimerObject();
+        QSignalSpy ticks(&timer, &vigil::ProbeTimer::timeout);
+        vigil_->ClickStart();
+        QTRY_VERIFY(vigil_->probe.Waiting());
+        const auto ticksBeforeTheMiss = ticks.count();
+        QTRY_VERIFY(ticks.count() > ticksBeforeTheMiss);
+
+        // The timer falls silent: only the missed tick can begin a probe now.
+        timer.SetOn(false);
+        vigil_->probe.SetAnswer(Silent, FakeEchoProbe::Reply(1));
+        vigil_->probe.Release();
+        QTRY_COMPARE(vigil_->probe.Probed().size(), std::size_t(2));
+        QCOMPARE(vigil_->Cell(Time, 1), std::to_string(SilentReplyTime));
+        QTest::qWait(100);
+        QCOMPARE(vigil_->probe.Probed().size(), std::size_t(2));
+    }
+
     void settingsAppliedWhileAProbeWaitsReachTheProbeAfterIt()
     {
         vigil_->probe.SetAnswer(Silent, FakeEchoProbe::Reply(1));
