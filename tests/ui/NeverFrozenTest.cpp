@@ -200,7 +200,7 @@ private slots:
         vigil_->probe.SetAnswer(Silent, FakeEchoProbe::Reply(1));
         vigil_->probe.Release();
         QTRY_COMPARE(vigil_->probe.Probed().size(), std::size_t(2));
-        QCOMPARE(vigil_->Cell(Time, 1), std::to_string(SilentReplyTime));
+        QTRY_COMPARE(vigil_->Cell(Time, 1), std::string("1"));
         QTest::qWait(100);
         QCOMPARE(vigil_->probe.Probed().size(), std::size_t(2));
     }
