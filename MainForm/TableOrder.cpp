@@ -98,11 +98,11 @@ void PackStringGrid(MonitorTable& table)
     for (int row = MonitorTable::FirstDataRow; row <= MonitorTable::LastDataRow; ++row)
         if (table.HasAddress(row)) table.SwapRows(packed++, row);
     for (int row = MonitorTable::FirstDataRow; row < packed; ++row)
-        for (int col = 0; col < MonitorTable::ColCount; ++col)
-            if (table.Text(col, row).size() > PackedTextLength) {
-                const std::string& text = table.Text(col, row);
+        for (int col = 0; col < MonitorTable::ColCount; ++col) {
+            const std::string& text = table.Text(col, row);
+            if (text.size() > PackedTextLength)
                 table.SetText(col, row, text.substr(0, Utf8::CutLength(text, PackedTextLength)));
-            }
+        }
     for (int row = packed; row <= MonitorTable::LastDataRow; ++row)
         table.ClearRow(row);
 }
