@@ -2,8 +2,8 @@
 
 // The layout that ICMP and ICMPv6 echo messages share: type, code,
 // checksum, identifier and sequence number (8 bytes), then the data. The
-// two families differ only in their type numbers and in what the checksum
-// covers.
+// two differ only in their type numbers, in what the checksum covers and in
+// the IP header that an error quotes.
 #include "ICMP/IpAddress.h"
 
 #include <cstdint>
