@@ -1,5 +1,6 @@
 #pragma once
 
+// The echo probe's interface, EchoProbe, and what one probe gives back.
 #include <cstdint>
 #include <string>
 
