@@ -9,6 +9,8 @@
 #include "MainForm/TableOrder.h"
 #include "Settings/SettingsValues.h"
 
+#include <exception>
+
 namespace vigil {
 
 using T = MonitorTable;
@@ -30,11 +32,23 @@ void HostMonitor::LoadAtStartUp()
     if (startupLoaded_) return;
     startupLoaded_ = true;
     view_.SetHintDuration(50000);
-    settings_.LoadSettings();
-    settings_.ApplySettings(pingInterval_, probe_);
-    LoadStringGrid(table_);
-    history_.LoadHistory();
-    view_.SetHistoryRed();
+    // A damaged block of later settings leaves the record's values read:
+    // the loads go on, and the damage is reported beside any failure of theirs.
+    std::exception_ptr damaged;
+    try {
+        settings_.LoadSettings();
+    } catch (const ExtraSettingsDamaged&) {
+        damaged = std::current_exception();
+    }
+    RunEveryStep({[&damaged] {
+                      if (damaged) std::rethrow_exception(damaged);
+                  },
+                  [this] {
+                      settings_.ApplySettings(pingInterval_, probe_);
+                      LoadStringGrid(table_);
+                      history_.LoadHistory();
+                      view_.SetHistoryRed();
+                  }});
 }
 
 void HostMonitor::PressStartStop(bool down)

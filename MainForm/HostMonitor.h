@@ -37,7 +37,9 @@ public:
 
     // Writes the captions; monitoring is stopped.
     void Initialise();
-    // The start-up loads; they run at the first showing only.
+    // The start-up loads; they run at the first showing only. The first
+    // failure ends them, except a damaged block of later settings in the
+    // settings file: that is thrown once the other loads have run.
     void LoadAtStartUp();
     // A press of the start/stop button: silences the alarm and withdraws
     // its desktop notices at once, then starts or stops once no tick is in

@@ -18,7 +18,9 @@ TSettingsFrm::TSettingsFrm(SettingsValues& values, TMainFrm& mainFrm, EchoProbe&
     : QDialog(parent), values_(values), mainFrm_(mainFrm), logic_(values, mainFrm.Monitor().PingTimer(), probe)
 {
     setWindowTitle("Settings");
-    setFixedSize(254, 249);
+    // The layout's 254 x 249, grown by one row below the buttons for the
+    // settings that came later.
+    setFixedSize(254, 272);
     QFont font = this->font();
     font.setPixelSize(10);
     setFont(font);
@@ -45,6 +47,9 @@ TSettingsFrm::TSettingsFrm(SettingsValues& values, TMainFrm& mainFrm, EchoProbe&
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, b.handler);
     }
+    probeAllHosts_ = AddCheckBox("&Probe all hosts each interval",
+                                 "Send every host an echo request each interval instead of one host per tick", 26,
+                                 250, 185, &SettingsValues::SetProbeAllHosts);
 
     values_.SetListener(this);
     SettingsChanged();
@@ -86,7 +91,8 @@ void TSettingsFrm::SettingsChanged()
     tries_->setText(ToQString(values_.Tries()));
     pingInterval_->setText(ToQString(values_.PingInterval()));
     for (auto [box, on] : {std::pair{stayOnTop_, values_.StayOnTop()}, std::pair{audibleAlarm_, values_.AudibleAlarm()},
-                           std::pair{autoSort_, values_.AutoSort()}, std::pair{alwaysResolve_, values_.AlwaysResolve()}}) {
+                           std::pair{autoSort_, values_.AutoSort()}, std::pair{alwaysResolve_, values_.AlwaysResolve()},
+                           std::pair{probeAllHosts_, values_.ProbeAllHosts()}}) {
         QSignalBlocker block(box);
         box->setChecked(on);
     }
