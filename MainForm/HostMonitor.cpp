@@ -108,27 +108,59 @@ void HostMonitor::Clear()
 
 void HostMonitor::Exit()
 {
+    if (ending_) return;
     SaveStringGrid(table_);
     AddHistoryEvent(" Vigil stopped");
     history_.SaveHistory();
-    view_.EndProgram();
+    EndProgram();
 }
 
-void HostMonitor::ExitAtShutdown(const std::function<void(const std::string& message)>& report)
+void HostMonitor::RequestExit()
 {
-    if (shutDown_) return;
-    shutDown_ = true;
-    if (startupLoaded_) {
-        try {
-            RunEveryStep({[this] { SaveStringGrid(table_); },
-                          [this] {
-                              AddHistoryEvent(" Vigil stopped");
-                              history_.SaveHistory();
-                          }});
-        } catch (const std::exception& e) {
-            report(e.what());
-        }
+    AfterProbe([this] { Exit(); });
+}
+
+void HostMonitor::ExitAtShutdown(Report report)
+{
+    AfterProbe([this, report = std::move(report)] {
+        if (ending_) return;
+        SaveEveryFile(report, " Vigil stopped");
+        EndProgram();
+    });
+}
+
+void HostMonitor::SaveForSession(const Report& report)
+{
+    if (!ending_) SaveEveryFile(report, nullptr);
+}
+
+void HostMonitor::AfterProbe(std::function<void()> command)
+{
+    // A name lookup may wait many seconds for a name server: the probe is
+    // abandoned then. Otherwise the reply or the time-out comes soon.
+    if (commands_.TickInFlight() && probe_.LookingUp())
+        command();
+    else
+        RunCommand(std::move(command));
+}
+
+void HostMonitor::SaveEveryFile(const Report& report, const char* event)
+{
+    if (!startupLoaded_) return;
+    try {
+        RunEveryStep({[this] { SaveStringGrid(table_); },
+                      [this, event] {
+                          if (event) AddHistoryEvent(event);
+                          history_.SaveHistory();
+                      }});
+    } catch (const std::exception& e) {
+        report(e.what());
     }
+}
+
+void HostMonitor::EndProgram()
+{
+    ending_ = true;
     view_.EndProgram();
 }
 

@@ -50,11 +50,22 @@ public:
     // packed host list too; a failing save throws once the command's other
     // steps are done, so monitoring goes on.
     void Clear();
+    // The Exit command itself: a failing save throws at its step, and the
+    // program goes on. Once the program is ending, nothing more runs.
     void Exit();
-    // Exit when the session ends or a signal asks: every save is tried, the
-    // failures go to report, and the program ends all the same. Before the
-    // start-up loads nothing is saved, since nothing has been read yet.
-    void ExitAtShutdown(const std::function<void(const std::string& message)>& report);
+    // Exit as the user asks for it: after the probe in flight, as the other
+    // commands, so that its result and alarm are saved too. A probe still
+    // waiting for its name lookup is abandoned; its row keeps its old result.
+    void RequestExit();
+    using Report = std::function<void(const std::string& message)>;
+    // Exit when the session ends or a signal asks, after the probe in flight
+    // as RequestExit: every save is tried, the failures go to report, and
+    // the program ends all the same. Before the start-up loads nothing is
+    // saved, since nothing has been read yet.
+    void ExitAtShutdown(Report report);
+    // The session's request to save: the host list and the history as they
+    // stand, without a stop line; failures go to report, the program goes on.
+    void SaveForSession(const Report& report);
     void BlankRowWithoutAddress();
     // The user or the view moved the current cell.
     void MoveCurrentCell(int row, int col);
@@ -67,13 +78,15 @@ public:
     void RunTick();
     // The tick's steps up to the probe; nothing while a tick is in flight
     // or commands it held back still wait: the timer's tick is then missed.
+    // Nothing either once the program is ending.
     std::optional<PendingProbe> BeginTick();
     // Once a tick has ended and the commands it held back have run: the
     // tick the timer missed meanwhile begins at once; with none missed,
     // nothing, and the timer's own rhythm holds.
     std::optional<PendingProbe> BeginMissedTick();
     // The tick's steps after the probe, written to the row the tick began
-    // with; releases the commands held back meanwhile.
+    // with; releases the commands held back meanwhile. Once the program is
+    // ending, it only releases them.
     void FinishTick(const PendingProbe& pending, const EchoOutcome& outcome);
     bool TickInFlight() const { return commands_.TickInFlight(); }
 
@@ -97,7 +110,7 @@ private:
     RowBlanking blanking_{table_};
     bool startupLoaded_ = false;
     bool alarmLogged_ = false;
-    bool shutDown_ = false;
+    bool ending_ = false;
     CommandQueue commands_;
     ProbeInterval pingInterval_;
 
@@ -108,6 +121,9 @@ private:
     void RaiseAlarm(int row, const char* reason);
     void AdvancePingRow();
     void AddHistoryEvent(const char* event);
+    void AfterProbe(std::function<void()> command);
+    void SaveEveryFile(const Report& report, const char* event);
+    void EndProgram();
 };
 
 }  // namespace vigil

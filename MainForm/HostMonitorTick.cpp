@@ -33,6 +33,7 @@ void HostMonitor::RunTick()
 
 std::optional<PendingProbe> HostMonitor::BeginTick()
 {
+    if (ending_) return std::nullopt;
     if (!commands_.TickMayBegin()) {
         commands_.TickMissed();
         return std::nullopt;
@@ -59,6 +60,8 @@ void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& out
             CommandQueue& commands;
             ~Release() { commands.TickEnded(); }
         } release{commands_};
+        // An abandoned probe: the files are saved, the row keeps its result.
+        if (ending_) return;
         table_.RecordOutcome(pending.row, {outcome.replied, outcome.roundTripTime});
         if (outcome.replied)
             RecordReply(pending.row, outcome);

@@ -211,8 +211,7 @@ void TMainFrm::SpeedButton3Click()
 
 void TMainFrm::SpeedButton5Click()
 {
-    // Not held back for a probe that waits: the table is saved as it stands.
-    monitor_.Exit();
+    monitor_.RequestExit();
 }
 
 void TMainFrm::StringGridDblClick()

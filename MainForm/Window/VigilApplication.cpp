@@ -4,6 +4,7 @@
 #include "Common/Window/TextCodec.h"
 
 #include <QMessageBox>
+#include <QMetaMethod>
 
 #include <exception>
 
@@ -22,6 +23,14 @@ bool VigilApplication::notify(QObject* receiver, QEvent* event)
         ShowErrorBox(error.what());
         return false;
     }
+}
+
+bool VigilApplication::event(QEvent* event)
+{
+    if (event->type() != QEvent::Quit || !isSignalConnected(QMetaMethod::fromSignal(&VigilApplication::quitRequested)))
+        return QApplication::event(event);
+    emit quitRequested();
+    return true;
 }
 
 void ShowErrorBox(const std::string& message)

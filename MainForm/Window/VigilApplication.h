@@ -15,6 +15,15 @@ public:
     VigilApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+signals:
+    // A request to quit, such as the desktop session's when it ends the
+    // program. While something listens, the request goes to it alone: Qt
+    // would otherwise close the windows first, whose closing runs Exit.
+    void quitRequested();
+
+protected:
+    bool event(QEvent* event) override;
 };
 
 // The general error handler's box: the message with a full stop added,

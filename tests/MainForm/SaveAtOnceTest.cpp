@@ -129,6 +129,21 @@ protected:
     {
         monitor.ExitAtShutdown([this](const std::string& message) { reported.push_back(message); });
     }
+    // The request comes while a probe that gets no reply is in flight.
+    void ExitDuringProbe(bool inLookup)
+    {
+        monitor.LoadAtStartUp();
+        Start();
+        const auto pending = monitor.BeginTick();
+        probe.lookingUp = inLookup;
+        ExitAtShutdown();
+        EXPECT_EQ(view.ended, inLookup);
+        monitor.FinishTick(*pending, test::ScriptedProbe::Silent("10.0.0.1"));
+        RunReleasedCommands();
+        EXPECT_TRUE(view.ended);
+        EXPECT_TRUE(reported.empty());
+        EXPECT_FALSE(monitor.BeginTick()) << "no tick begins once the program is ending";
+    }
 };
 
 TEST_F(Shutdown, SavesAsExitDoesThenEnds)
@@ -155,6 +170,43 @@ TEST_F(Shutdown, AFailingSaveIsReportedTheOtherStillRunsAndTheProgramEnds)
     EXPECT_TRUE(view.ended);
     EXPECT_EQ(reported, std::vector<std::string>{"I/O error 21"});
     EXPECT_EQ(test::ReadFile("Vigil.his"), Line(" Vigil stopped"));
+}
+
+TEST_F(Shutdown, WaitsForTheProbeInFlight)
+{
+    ExitDuringProbe(false);
+    EXPECT_EQ(Cell(T::TimeCol, 1), "> 3000");
+    EXPECT_EQ(test::ReadFile("Vigil.his"), Started + Line(" No response from 10.0.0.1") + Line(" Vigil stopped"));
+}
+
+TEST_F(Shutdown, DoesNotWaitForAProbesNameLookup)
+{
+    ExitDuringProbe(true);
+    EXPECT_EQ(Cell(T::TimeCol, 1), "") << "the row keeps its old result";
+    EXPECT_EQ(test::ReadFile("Vigil.his"), Started + Line(" Vigil stopped"));
+}
+
+TEST_F(Shutdown, TheSessionsSaveRequestSavesAsTheFilesStandAndTheProgramRunsOn)
+{
+    monitor.LoadAtStartUp();
+    Start();
+    Ticks(1);
+    table.SetText(T::CommentCol, 3, "core");
+    std::filesystem::remove("Vigil.his");
+    monitor.SaveForSession([this](const std::string& message) { reported.push_back(message); });
+    EXPECT_FALSE(view.ended);
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(test::ReadFile("Vigil.lst"), HostList::Encode(table));
+    EXPECT_EQ(test::ReadFile("Vigil.his"), Started + Line(" No response from 10.0.0.1"));
+
+    std::filesystem::remove("Vigil.lst");
+    std::filesystem::create_directory("Vigil.lst");
+    monitor.SaveForSession([this](const std::string& message) { reported.push_back(message); });
+    EXPECT_EQ(reported, std::vector<std::string>{"I/O error 21"});
+    EXPECT_FALSE(view.ended);
+    ExitAtShutdown();
+    EXPECT_TRUE(view.ended);
+    EXPECT_EQ(history.LineCount(), 3u);
 }
 
 TEST_F(Shutdown, BeforeTheStartUpLoadsNothingIsWritten)
