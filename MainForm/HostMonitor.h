@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/FailingSaves.h"
 #include "ICMP/EchoProbe.h"
 #include "MainForm/CommandQueue.h"
 #include "MainForm/MonitorTable.h"
@@ -45,7 +46,9 @@ public:
     void StartStop(bool down);
     // Start, Clear and an alarm save the history file at once, and Start the
     // packed host list too; a failing save throws once the command's other
-    // steps are done, so monitoring goes on.
+    // steps are done, so monitoring goes on. While a file keeps failing,
+    // only its first failure is thrown (see FailingSaves); Exit's saves
+    // throw every time.
     void Clear();
     void Exit();
     // Exit when the session ends or a signal asks: every save is tried, the
@@ -92,6 +95,7 @@ private:
     bool alarmLogged_ = false;
     bool shutDown_ = false;
     CommandQueue commands_;
+    FailingSaves unwatchedSaves_;
 
     void Start();
     void Stop();
@@ -100,6 +104,8 @@ private:
     void RaiseAlarm(int row, const char* reason);
     void AdvancePingRow();
     void AddHistoryEvent(const char* event);
+    void SaveHistoryAtOnce();
+    void SaveHostListAtOnce();
 };
 
 }  // namespace vigil

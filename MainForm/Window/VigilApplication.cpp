@@ -1,7 +1,7 @@
 #include "MainForm/Window/VigilApplication.h"
 
-#include "Common/Errors.h"
 #include "Common/Utf8Text.h"
+#include "Common/Window/ErrorBox.h"
 #include "Common/Window/TextCodec.h"
 
 #include <QMessageBox>
@@ -26,16 +26,11 @@ bool VigilApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        ShowErrorBox(error.what());
+        ++errorsPastHandlers_;
+        qWarning("Vigil: an error left its event handler: %s", error.what());
+        ReportError(error.what());
         return false;
     }
-}
-
-void ShowErrorBox(const std::string& message)
-{
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Vigil"), ToQString(ErrorBoxText(message)),
-                    QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
 }
 
 void ShowIcmpErrorBox(const std::string& message)
