@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace vigil {
@@ -20,6 +21,11 @@ struct SavesCase {
     const char* name;
     std::vector<SaveStep> steps;
 };
+
+void PrintTo(const SavesCase& saves, std::ostream* out)
+{
+    *out << saves.name;
+}
 
 class SaveSequence : public testing::TestWithParam<SavesCase> {};
 
