@@ -85,7 +85,7 @@ void HostMonitor::Start()
     view_.SetRunningOptions(true);
     table_.PingRow = table_.Row;
     AddHistoryEvent(" Vigil started");
-    RunEveryStep({[this] { SaveStringGrid(table_); }, [this] { history_.SaveHistory(); }});
+    RunEveryStep({[this] { SaveHostListAtOnce(); }, [this] { SaveHistoryAtOnce(); }});
 }
 
 void HostMonitor::Stop()
@@ -102,7 +102,7 @@ void HostMonitor::Clear()
     RunCommand([this] {
         AddHistoryEvent(" Vigil cleared");
         table_.ClearStringGrid();
-        history_.SaveHistory();
+        SaveHistoryAtOnce();
     });
 }
 
@@ -194,6 +194,16 @@ void HostMonitor::FindHost(const std::string& text)
 void HostMonitor::AddHistoryEvent(const char* event)
 {
     history_.AddLine(Now() + event);
+}
+
+void HostMonitor::SaveHistoryAtOnce()
+{
+    unwatchedSaves_.Save(HistoryFileName, [this] { history_.SaveHistory(); });
+}
+
+void HostMonitor::SaveHostListAtOnce()
+{
+    unwatchedSaves_.Save(HostListFileName, [this] { SaveStringGrid(table_); });
 }
 
 }  // namespace vigil

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/FailingSaves.h"
 #include "ICMP/EchoProbe.h"
 #include "MainForm/CommandQueue.h"
 #include "MainForm/MonitorTable.h"
@@ -48,7 +49,9 @@ public:
     void StartStop(bool down);
     // Start, Clear and an alarm save the history file at once, and Start the
     // packed host list too; a failing save throws once the command's other
-    // steps are done, so monitoring goes on.
+    // steps are done, so monitoring goes on. While a file keeps failing,
+    // only its first failure is thrown (see FailingSaves); Exit's saves
+    // throw every time.
     void Clear();
     // The Exit command itself: a failing save throws at its step, and the
     // program goes on. Once the program is ending, nothing more runs.
@@ -113,6 +116,7 @@ private:
     bool ending_ = false;
     CommandQueue commands_;
     ProbeInterval pingInterval_;
+    FailingSaves unwatchedSaves_;
 
     void Start();
     void Stop();
@@ -124,6 +128,8 @@ private:
     void AfterProbe(std::function<void()> command);
     void SaveEveryFile(const Report& report, const char* event);
     void EndProgram();
+    void SaveHistoryAtOnce();
+    void SaveHostListAtOnce();
 };
 
 }  // namespace vigil

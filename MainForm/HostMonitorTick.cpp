@@ -73,7 +73,7 @@ void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& out
         view_.SetBusyCursor(false);
     }
     // Last, so that a failing save leaves the tick whole.
-    if (std::exchange(alarmLogged_, false)) history_.SaveHistory();
+    if (std::exchange(alarmLogged_, false)) SaveHistoryAtOnce();
 }
 
 void HostMonitor::RecordReply(int row, const EchoOutcome& outcome)

@@ -1,6 +1,7 @@
 #include "MainForm/Window/VigilApplication.h"
 
 #include "Common/Errors.h"
+#include "Common/Window/ErrorBox.h"
 #include "Common/Window/TextCodec.h"
 
 #include <QMessageBox>
@@ -20,7 +21,9 @@ bool VigilApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        ShowErrorBox(error.what());
+        ++errorsPastHandlers_;
+        qWarning("Vigil: an error left its event handler: %s", error.what());
+        ReportError(error.what());
         return false;
     }
 }
@@ -31,13 +34,6 @@ bool VigilApplication::event(QEvent* event)
         return QApplication::event(event);
     emit quitRequested();
     return true;
-}
-
-void ShowErrorBox(const std::string& message)
-{
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Vigil"), ToQString(ErrorBoxText(message)),
-                    QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
 }
 
 void ShowIcmpErrorBox(const std::string& message)

@@ -1,5 +1,6 @@
 #include "Settings/Window/TSettingsFrm.h"
 
+#include "Common/Window/ErrorBox.h"
 #include "Common/Window/TextCodec.h"
 #include "MainForm/Window/TMainFrm.h"
 #include "Settings/Window/NumberBox.h"
@@ -70,7 +71,7 @@ NumberBox* TSettingsFrm::AddNumberRow(const char* label, const char* hint, const
     box->SetAccessibleText(QString(label).remove(QLatin1Char(':')), QStringLiteral("%1 (%2)").arg(hint, unit));
     // std::invoke rather than ".*": g++ 12's vptr sanitizer breaks that call inside a lambda.
     connect(box, &NumberBox::textChanged, this,
-            [this, set](const QString& text) { std::invoke(set, values_, ToUtf8(text)); });
+            [this, set](const QString& text) { CatchAndReport([&] { std::invoke(set, values_, ToUtf8(text)); }); });
     return box;
 }
 
@@ -81,7 +82,8 @@ QCheckBox* TSettingsFrm::AddCheckBox(const char* caption, const char* hint, int 
     box->setLayoutDirection(Qt::RightToLeft);  // the caption on the left of the box
     box->setGeometry(left, top, width + 20, 15);
     box->setToolTip(hint);
-    connect(box, &QCheckBox::clicked, this, [this, set](bool on) { std::invoke(set, values_, on); });
+    connect(box, &QCheckBox::clicked, this,
+            [this, set](bool on) { CatchAndReport([&] { std::invoke(set, values_, on); }); });
     return box;
 }
 
@@ -102,25 +104,27 @@ void TSettingsFrm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // A restore from minimised is the window system's show, not an opening.
-    if (!event->spontaneous()) logic_.Reload();
+    if (!event->spontaneous()) CatchAndReport([this] { logic_.Reload(); });
 }
 
 void TSettingsFrm::Button1Click()
 {
-    mainFrm_.Monitor().RunCommand([this] {
-        logic_.Ok();
-        accept();
+    CatchAndReport([this] {
+        mainFrm_.Monitor().RunCommand([this] {
+            logic_.Ok();
+            accept();
+        });
     });
 }
 
 void TSettingsFrm::Button3Click()
 {
-    mainFrm_.Monitor().RunCommand([this] { logic_.Apply(); });
+    CatchAndReport([this] { mainFrm_.Monitor().RunCommand([this] { logic_.Apply(); }); });
 }
 
 void TSettingsFrm::Button2Click()
 {
-    mainFrm_.Monitor().RunCommand([this] { logic_.RestoreDefaults(); });
+    CatchAndReport([this] { mainFrm_.Monitor().RunCommand([this] { logic_.RestoreDefaults(); }); });
 }
 
 }  // namespace vigil

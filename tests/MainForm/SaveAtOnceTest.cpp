@@ -20,6 +20,16 @@ protected:
         Hosts({"10.0.0.3"}, 3);
     }
     std::string Line(const char* event) const { return std::string(Stamp) + event + "\r\n"; }
+    // The message Start throws, empty when it throws none.
+    std::string StartFailure()
+    {
+        try {
+            Start();
+        } catch (const Error& e) {
+            return e.what();
+        }
+        return {};
+    }
 };
 
 class HistoryEvent;
@@ -86,8 +96,9 @@ TEST_F(SaveAtOnce, StartCutsALongLocationBeforeAWholeCharacterAndSavesItSo)
     EXPECT_EQ(saved.Text(T::LocationCol, 1), kept);
 }
 
-// With the history file unwritable each step shows its error, yet the
-// command or tick is whole and monitoring goes on.
+// With the history file unwritable the first failing save reports its
+// error and the same file failing again stays quiet, yet the command or
+// tick is whole and monitoring goes on.
 TEST_F(SaveAtOnce, AFailingSaveThrowsAfterTheStepsAndMonitoringGoesOn)
 {
     std::filesystem::create_directory("Vigil.his");
@@ -98,28 +109,45 @@ TEST_F(SaveAtOnce, AFailingSaveThrowsAfterTheStepsAndMonitoringGoesOn)
     EXPECT_EQ(history.Text(), Line(" Vigil started"));
     EXPECT_EQ(HostList::Encode(table), test::ReadFile("Vigil.lst")) << "the list is saved all the same";
 
-    EXPECT_THROW(Ticks(1), Error);
+    EXPECT_NO_THROW(Ticks(1)) << "the same file failing again";
     EXPECT_EQ(table.PingRow, 2) << "the tick moved on";
     EXPECT_FALSE(monitor.TickInFlight());
     EXPECT_FALSE(view.busy);
-    EXPECT_THROW(Ticks(1), Error) << "the second host's alarm line";
-    EXPECT_NO_THROW(Ticks(1)) << "no new line, no save, no second report";
+    EXPECT_NO_THROW(Ticks(2)) << "the second host's alarm line, then no new line";
     EXPECT_EQ(history.LineCount(), 3u);
 
-    EXPECT_THROW(monitor.Clear(), Error);
+    EXPECT_NO_THROW(monitor.Clear());
     EXPECT_EQ(Cell(T::AddressCol, 1), "");
+    EXPECT_EQ(history.LineCount(), 4u);
+}
+
+// Once a save of the file works again, its next failure is reported again;
+// the host list's failure is its own, and Exit reports every failure.
+TEST_F(SaveAtOnce, AFileFailingAgainAfterASuccessfulSaveIsReportedAgain)
+{
+    std::filesystem::create_directory("Vigil.his");
+    EXPECT_THROW(Start(), Error);
+    EXPECT_NO_THROW(Ticks(1));
+
+    std::filesystem::remove("Vigil.his");
+    EXPECT_NO_THROW(Ticks(2)) << "the second host's alarm line, saved";
+    EXPECT_EQ(test::ReadFile("Vigil.his"), history.Text());
+
+    std::filesystem::remove("Vigil.his");
+    std::filesystem::create_directory("Vigil.his");
+    std::filesystem::remove("Vigil.lst");
+    std::filesystem::create_directory("Vigil.lst");
+    EXPECT_EQ(StartFailure(), "I/O error 21.\nStream write error");
+    EXPECT_EQ(StartFailure(), "") << "both files failing again";
+    EXPECT_THROW(monitor.Exit(), Error);
+    EXPECT_FALSE(view.ended);
 }
 
 TEST_F(SaveAtOnce, BothSavesFailingAtStartReportBoth)
 {
     std::filesystem::create_directory("Vigil.his");
     std::filesystem::create_directory("Vigil.lst");
-    try {
-        Start();
-        FAIL() << "started without an error";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "I/O error 21.\nStream write error");  // EISDIR, at the rename
-    }
+    EXPECT_EQ(StartFailure(), "I/O error 21.\nStream write error");  // EISDIR, at the rename
 }
 
 class Shutdown : public SaveAtOnce {

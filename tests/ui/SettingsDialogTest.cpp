@@ -171,6 +171,7 @@ private slots:
             TypeInto(BoxOf(dialog, box), text);
             AnswerNextBox(&seen, QMessageBox::Ok);
             ClickButton(button);
+            QTRY_VERIFY(seen.seen);
             open = dialog.isVisible();
             kept = BoxOf(dialog, box)->text();
         });
@@ -305,14 +306,14 @@ private slots:
         SeenBox startUp;
         AnswerNextBox(&startUp, QMessageBox::Ok);
         vigil_->Show();
-        QVERIFY(startUp.seen);
+        QTRY_VERIFY(startUp.seen);
 
         TSettingsFrm& dialog = Dialog();
         SeenBox showing;
         AnswerNextBox(&showing, QMessageBox::Ok);
         QString shown;
         WithDialog([&] { shown = dialog.AlarmTreshold()->text(); });
-        QVERIFY(showing.seen);
+        QTRY_VERIFY(showing.seen);
         QCOMPARE(showing.text, QStringLiteral("I/O error 21."));
         QCOMPARE(shown, QStringLiteral("3000"));
     }
