@@ -6,8 +6,9 @@
 
 namespace vigil {
 
-// Why the latest probe that failed got no reply.
-enum class EchoStatus { None = 0, NoEchoReply = 1, HostNotResolved = 2 };
+// Why the latest probe that failed got no reply. ConnectionRefused: a TCP
+// target's port answered its connection request with a reset.
+enum class EchoStatus { None = 0, NoEchoReply = 1, HostNotResolved = 2, ConnectionRefused = 3 };
 
 // The host name that a numeric address without a reverse name resolves to.
 inline constexpr char NameUnavailable[] = "Name unavailable";

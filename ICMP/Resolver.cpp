@@ -1,5 +1,7 @@
 #include "ICMP/Resolver.h"
 
+#include "ICMP/EchoProbe.h"
+
 #include <arpa/inet.h>
 #include <cstring>
 #include <memory>
@@ -74,6 +76,24 @@ std::optional<std::string> LookUpAddress(const IpAddress& address)
     if (::getnameinfo(reinterpret_cast<const sockaddr*>(&in6), size, name, sizeof name, nullptr, 0, NI_NAMEREQD) != 0)
         return std::nullopt;
     return std::string(name);
+}
+
+std::optional<IpAddress> NumericHost(const std::string& text)
+{
+    const std::uint32_t numeric = NumericAddress(text);
+    if (numeric != INADDR_NONE) return IpAddress::V4(numeric);
+    return Ipv6Address(text);
+}
+
+std::optional<NameLookup> ResolveProbeHost(const std::string& text, std::atomic<bool>& lookingUp)
+{
+    lookingUp = true;
+    struct LookupEnds {
+        std::atomic<bool>& lookingUp;
+        ~LookupEnds() { lookingUp = false; }
+    } ends{lookingUp};
+    if (const auto numeric = NumericHost(text)) return NameLookup{*numeric, LookUpAddress(*numeric).value_or(NameUnavailable)};
+    return LookUpName(text);
 }
 
 }  // namespace vigil

@@ -2,6 +2,7 @@
 
 #include "ICMP/IpAddress.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,5 +30,15 @@ std::optional<NameLookup> LookUpName(const std::string& name);
 
 // The name registered for an address, if there is one.
 std::optional<std::string> LookUpAddress(const IpAddress& address);
+
+// The address that text writes: an IPv4 address as inet_addr reads it, else
+// an IPv6 address; nothing for a name.
+std::optional<IpAddress> NumericHost(const std::string& text);
+
+// A probe's host as the probe resolves it: a numeric address with the name
+// registered for it, or NameUnavailable; a name with its address and
+// canonical name (LookUpName). Nothing when a name is not found.
+// lookingUp holds true while the lookup runs, for other threads to see.
+std::optional<NameLookup> ResolveProbeHost(const std::string& text, std::atomic<bool>& lookingUp);
 
 }  // namespace vigil

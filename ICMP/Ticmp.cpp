@@ -3,6 +3,7 @@
 #include "ICMP/FatalError.h"
 #include "ICMP/ProcessCapabilities.h"
 #include "ICMP/Resolver.h"
+#include "ICMP/TcpProbe.h"
 
 #include <algorithm>
 #include <bit>
@@ -43,14 +44,6 @@ void GiveUpCapabilities()
     }
 }
 
-// An IPv4 address as inet_addr reads it, else an IPv6 address.
-std::optional<IpAddress> NumericTarget(const std::string& text)
-{
-    const std::uint32_t numeric = NumericAddress(text);
-    if (numeric != INADDR_NONE) return IpAddress::V4(numeric);
-    return Ipv6Address(text);
-}
-
 }  // namespace
 
 Ticmp::Ticmp(EchoSocketChoice sockets)
@@ -89,25 +82,23 @@ std::optional<EchoSocketKind> Ticmp::Ipv6SocketKind() const
 bool Ticmp::ResolveHost()
 {
     if (!alwaysResolve_ && !needsResolve_) return true;
-    lookingUp_ = true;
-    struct LookupEnds {
-        std::atomic<bool>& lookingUp;
-        ~LookupEnds() { lookingUp = false; }
-    } ends{lookingUp_};
-    if (const auto numeric = NumericTarget(hostName_)) {
-        target_ = *numeric;
-        hostName_ = LookUpAddress(target_).value_or(NameUnavailable);
-    } else {
+    auto found = ResolveProbeHost(hostName_, lookingUp_);
+    if (!found) {
         address_ = -1;
-        auto found = LookUpName(hostName_);
-        if (!found) return false;
-        target_ = found->address;
-        hostName_ = std::move(found->officialName);
+        return false;
     }
+    target_ = found->address;
+    hostName_ = std::move(found->officialName);
     address_ = target_.family == IpFamily::V4 ? std::bit_cast<std::int32_t>(target_.V4Address()) : -1;
     needsResolve_ = false;
     hostIP_ = AddressText(target_);
     return true;
+}
+
+// A negative time-out would otherwise wait for weeks: it waits for nothing.
+std::chrono::milliseconds Ticmp::TimeOutLength() const
+{
+    return std::chrono::milliseconds(std::max(timeOut_, 0));
 }
 
 const EchoReply* Ticmp::Ping()
@@ -117,9 +108,7 @@ const EchoReply* Ticmp::Ping()
         return nullptr;
     }
     EchoSocket* echo = target_.family == IpFamily::V6 ? echo6_.get() : echo_.get();
-    // A negative time-out would otherwise wait for weeks: it waits for nothing.
-    const auto timeOut = std::chrono::milliseconds(std::max(timeOut_, 0));
-    if (!echo || !echo->SendEcho(target_, request_, ipOptions_, reply_, timeOut)) {
+    if (!echo || !echo->SendEcho(target_, request_, ipOptions_, reply_, TimeOutLength())) {
         status_ = EchoStatus::NoEchoReply;
         return nullptr;
     }
@@ -129,6 +118,7 @@ const EchoReply* Ticmp::Ping()
 EchoOutcome Ticmp::Probe(const std::string& host)
 {
     SetHostName(host);
+    if (const auto tcp = ParseTcpTarget(host)) return ProbeTcp(*tcp, TimeOutLength(), lookingUp_);
     const EchoReply* reply = Ping();
     return {reply != nullptr, reply ? reply->RoundTripTime : 0u, hostName_, status_};
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,11 +46,15 @@ public:
     // The reply of the latest echo that got one.
     const EchoReply& ReplyBuffer() const { return reply_; }
 
+    // A host written as a TCP target (ParseTcpTarget) is probed through its
+    // port (ProbeTcp) instead of by echo; HostName and status stay as the
+    // write of HostName left them.
     EchoOutcome Probe(const std::string& host) override;
     bool LookingUp() const override { return lookingUp_; }
 
 private:
     bool ResolveHost();
+    std::chrono::milliseconds TimeOutLength() const;
 
     std::unique_ptr<EchoSocket> echo_;
     std::unique_ptr<EchoSocket> echo6_;  // none where the system has no IPv6

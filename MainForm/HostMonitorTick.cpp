@@ -19,6 +19,7 @@ const char* ReasonFor(EchoStatus status)
     switch (status) {
     case EchoStatus::NoEchoReply: return "No response from";
     case EchoStatus::HostNotResolved: return "Unable to resolve hostname";
+    case EchoStatus::ConnectionRefused: return "Connection refused by";
     default: return "Unknown error";
     }
 }

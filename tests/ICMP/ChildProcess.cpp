@@ -52,7 +52,9 @@ void ChildProcess::Reap(bool kill)
 // False at the end of the output or when the time runs out.
 bool ChildProcess::ReadSome(Clock::time_point end)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    // Rounded up: a wait cut short would end before end, and Finish would
+    // then wait for a program that never ends by itself.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
     pollfd wait{output_, POLLIN, 0};
     if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) <= 0) return false;
     char chunk[4096];

@@ -58,14 +58,18 @@ TEST_F(ProbeCycle, ReasonFollowsTheStatusAndNoBeepWhenInaudible)
 {
     settings.SetTries("0");
     settings.SetAudibleAlarm(false);
-    Hosts({"gone.example", "odd"});
+    Hosts({"gone.example", "odd", "10.0.0.1:22"});
     probe.script["gone.example"] = {ScriptedProbe::Unresolved("gone.example")};
     probe.script["odd"] = {EchoOutcome{false, 0, "odd", static_cast<EchoStatus>(7)}};
+    probe.script["10.0.0.1:22"] = {EchoOutcome{false, 0, "10.0.0.1:22", EchoStatus::ConnectionRefused}};
     Start();
-    Ticks(2);
+    Ticks(3);
     EXPECT_FALSE(view.alarmTimer);
     EXPECT_NE(history.Text().find("Unable to resolve hostname gone.example"), std::string::npos);
     EXPECT_NE(history.Text().find("Unknown error odd"), std::string::npos);
+    EXPECT_NE(history.Text().find("Connection refused by 10.0.0.1:22"), std::string::npos);
+    ASSERT_EQ(view.notices.size(), 3u);
+    EXPECT_EQ(view.notices[2].summary, "Connection refused by 10.0.0.1:22");
 }
 
 TEST_F(ProbeCycle, ReplyAfterFailuresShowsTimeBlackAndZero)
@@ -259,7 +263,14 @@ INSTANTIATE_TEST_SUITE_P(History, AlarmLine, testing::Values(
     WordCase{"x No response from [2001:db8::1]", "2001:db8::1", false},
     WordCase{"x No response from 2001:db8::1", "2001:db8::1", true},
     WordCase{"x No response from fe80::1%eth0", "fe80::1%eth0", true},
-    WordCase{"x No response from [2001:db8::1]", "[2001:db8::1]", true}));
+    WordCase{"x No response from [2001:db8::1]", "[2001:db8::1]", true},
+    // A TCP target is a host of its own beside the echo host of its address.
+    WordCase{"x Connection refused by 10.0.0.1:22", "10.0.0.1", false},
+    WordCase{"x No response from 10.0.0.1", "10.0.0.1:22", false},
+    WordCase{"x No response from 10.0.0.1:22", "10.0.0.1:2", false},
+    WordCase{"x Connection refused by [2001:db8::1]:80", "2001:db8::1", false},
+    WordCase{"x Connection refused by 10.0.0.1:22", "10.0.0.1:22", true},
+    WordCase{"x No response from [2001:db8::1]:80", "[2001:db8::1]:80", true}));
 
 }  // namespace
 }  // namespace vigil
