@@ -159,6 +159,47 @@ TEST_P(MonitorEndToEnd, Ipv6AddressOf39CharactersSurvivesExitAndRestart)
     EXPECT_TRUE(std::regex_match(Cell(restarted, T::TimeCol, 1), std::regex("[0-9]+")));
 }
 
+// Hosts written with a port are probed through TCP, each outcome with its
+// own reason; a TCP host and the echo host of the same address are two
+// hosts to the history (the silent host ignores echo and resets TCP). With
+// Resolve on, the answering hosts show their names with the port.
+TEST_P(MonitorEndToEnd, TcpTargetsAlarmWithTheirReasonsBesideTheirEchoHosts)
+{
+    VIGIL_REQUIRE_TEST_NETWORK();
+    Ticmp icmp(GetParam());
+    HostMonitor monitor(view, icmp, settings, history);
+    monitor.Initialise();
+    settings.SetTries("0");
+    settings.SetAlarmTreshold("300");
+    settings.SetAlwaysResolve(true);
+    monitor.LoadAtStartUp();
+
+    const std::vector<std::string> hosts = {"10.0.1.2:80",         "[fd00:0:0:1::2]:80", "10.0.1.3:80",
+                                            "10.0.1.2:81",         "[fd00:0:0:1::2]:81", "10.0.16.2:80",
+                                            "[fd00:0:0:16::2]:80", "10.0.17.2:80",       "[fd00:0:0:17::2]:80",
+                                            "nosuch.vigil.test:80", "10.0.2.2",          "10.0.2.2:80"};
+    StartWith(monitor, hosts);
+    RunTicks(monitor, icmp, static_cast<int>(hosts.size()));
+
+    const std::pair<int, const char*> answered[] = {
+        {1, "answer.vigil.test:80"}, {2, "answer6.vigil.test:80"}, {3, "10.0.1.3:80"}};
+    for (const auto& [row, name] : answered) {
+        EXPECT_EQ(Cell(monitor, T::AddressCol, row), name) << row;
+        EXPECT_EQ(monitor.Table().Tag(T::AddressCol, row), T::Black) << row;
+        EXPECT_TRUE(std::regex_match(Cell(monitor, T::TimeCol, row), std::regex("[0-9]+"))) << row;
+    }
+    std::vector<std::string> reasons;
+    for (const std::string& line : history.Lines()) reasons.push_back(line.substr(line.find(' ') + 1));
+    const std::vector<std::string> expected = {
+        "Connection refused by 10.0.1.2:81",         "Connection refused by [fd00:0:0:1::2]:81",
+        "No response from 10.0.16.2:80",             "No response from [fd00:0:0:16::2]:80",
+        "No response from 10.0.17.2:80",             "No response from [fd00:0:0:17::2]:80",
+        "Unable to resolve hostname nosuch.vigil.test:80", "No response from 10.0.2.2",
+        "Connection refused by 10.0.2.2:80"};
+    ASSERT_EQ(reasons.size(), expected.size() + 1) << history.Text();
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(reasons[i + 1].ends_with(expected[i])) << reasons[i + 1];
+}
+
 INSTANTIATE_TEST_SUITE_P(Sockets, MonitorEndToEnd,
                          testing::Values(EchoSocketChoice::DatagramFirst, EchoSocketChoice::RawOnly));
 
