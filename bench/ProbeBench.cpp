@@ -1,17 +1,23 @@
 // Our Ping against iputils ping and fping, on loopback and on the hosts of
 // the private test network, over IPv4 and over IPv6 (where the peers run
 // with -6). Run it through bench/probe-bench for a table by host; bench/run
-// takes its rows with --summary.
+// takes its rows with --summary. --tcp measures only the probes of hosts
+// written with a port, against ping and nc -z, as a table of its own.
 #include "ICMP/Ticmp.h"
 #include "tests/ICMP/ChildProcess.h"
 
 #include <array>
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <netinet/in.h>
 #include <regex>
 #include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace vigil {
@@ -171,6 +177,109 @@ std::vector<std::string> WithFamily(std::vector<std::string> command, const std:
     return command;
 }
 
+// A port on loopback that accepts every connection and closes it, while it lives.
+class LoopbackListener {
+public:
+    LoopbackListener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof local;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&local), size) != 0 || ::listen(fd_, 128) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &size) != 0) {
+            std::perror("probe_bench: listen on loopback");
+            std::exit(1);
+        }
+        port_ = ntohs(local.sin_port);
+        accepting_ = std::thread([fd = fd_] {
+            for (int connection; (connection = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) ::close(connection);
+        });
+    }
+    ~LoopbackListener()
+    {
+        ::shutdown(fd_, SHUT_RDWR);  // ends the accept
+        accepting_.join();
+        ::close(fd_);
+    }
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread accepting_;
+};
+
+Sample RunNc(const std::vector<std::string>& command)
+{
+    const auto start = Clock::now();
+    test::ChildProcess nc(command);
+    nc.Finish(std::chrono::milliseconds(2 * TimeOutMs));
+    return {nc.ExitStatus() == 0, 0, MillisecondsSince(start)};
+}
+
+struct TcpRow {
+    const char* measure;
+    const char* goal;
+    double ours;
+    const char* peer;
+    double theirs;
+    bool difference;  // compare by ours - theirs, else by theirs / ours
+};
+
+void PrintTcpRows(const std::vector<TcpRow>& rows)
+{
+    std::printf("| TCP probe measure | goal | Vigil | peer | peer's figure | comparison |\n");
+    std::printf("|---|---|---:|---|---:|---:|\n");
+    for (const TcpRow& row : rows) {
+        std::printf("| %s | %s | %.3f | %s | %.3f | ", row.measure, row.goal, row.ours, row.peer, row.theirs);
+        if (row.difference)
+            std::printf("%+.3f ms |\n", row.ours - row.theirs);
+        else
+            std::printf("%.1fx cheaper |\n", row.theirs / row.ours);
+    }
+}
+
+// The probes of hosts written with a port: the connection time on the
+// host whose packets are 25 ms late each way against ping's echo time,
+// the overshoot past the time-out on the host that drops connection
+// requests, and the cost of one probe against an nc -z process.
+void MeasureTcp(Ticmp& icmp)
+{
+    const Tool ping{"ping -c1", [](const std::string& h) {
+                        return RunTool({"ping", "-n", "-c1", "-W", std::to_string(TimeOutMs / 1000), h},
+                                       std::regex("time=([0-9.]+) ms"));
+                    }};
+    const Tool ours{"TCP probe", [&](const std::string& h) { return PingWith(icmp, h); }};
+    const Summary delayed = Measure(ours, {"delayed", "10.0.18.2:80", 20});
+    const Summary delayedPing = Measure(ping, {"delayed", "10.0.18.2", 20});
+    const Summary dropped = Measure(ours, {"drop", "10.0.16.2:80", 3});
+    const Tool ncWait{"nc -z -w 3", [](const std::string& h) {
+                          return RunNc({"nc", "-z", "-w", std::to_string(TimeOutMs / 1000), h, "80"});
+                      }};
+    const Summary droppedNc = Measure(ncWait, {"drop", "10.0.16.2", 3});
+    const LoopbackListener listener;
+    const std::string port = std::to_string(listener.Port());
+    const Summary loopback = Measure(ours, {"loopback", ("127.0.0.1:" + port).c_str(), 200});
+    const Tool nc{"nc -z", [&](const std::string& h) { return RunNc({"nc", "-z", h, port}); }};
+    const Summary loopbackNc = Measure(nc, {"loopback", "127.0.0.1", 50});
+    if (delayed.replies != 20 || loopback.replies != 200 || loopbackNc.replies != 50 || dropped.replies) {
+        std::fprintf(stderr, "probe_bench: unexpected TCP answers (%d/20, %d/200, nc %d/50, dropped %d)\n",
+                     delayed.replies, loopback.replies, loopbackNc.replies, dropped.replies);
+        std::exit(1);
+    }
+    PrintTcpRows(
+        {{"Reported time, TCP connect to the host 25 ms late each way (ms)", "within 1 ms of ping", delayed.reportedMs,
+          "ping -c1 (echo RTT)", delayedPing.reportedMs, true},
+         {"Overshoot past the 3000 ms time-out, host dropping connection requests (ms, mean)", "<= 2 ms",
+          dropped.wallMs - TimeOutMs, "nc -z -w 3", droppedNc.wallMs - TimeOutMs, true},
+         {"Overshoot past the 3000 ms time-out, host dropping connection requests (ms, worst of 3)", "<= 2 ms",
+          dropped.worstWallMs - TimeOutMs, "nc -z -w 3", droppedNc.worstWallMs - TimeOutMs, true},
+         {"Wall time per TCP probe, loopback (ms)", ">= 20x cheaper than nc", loopback.wallMs, "nc -z",
+          loopbackNc.wallMs, false}});
+}
+
 }  // namespace
 }  // namespace vigil
 
@@ -207,12 +316,17 @@ int main(int argc, char** argv)
         {"50 ms host6", "fd00:0:0:3::2", 20},
         {"silent6", "fd00:0:0:2::2", 3},
     };
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "--tcp") {
+        MeasureTcp(datagram);
+        return 0;
+    }
     Results results;
     for (const Host& host : hosts) {
         auto& row = results.emplace_back();
         for (std::size_t t = 0; t < Tools; ++t) row[t] = Measure(tools[t], host);
     }
-    if (argc > 1 && std::string(argv[1]) == "--summary") {
+    if (mode == "--summary") {
         PrintSummary(results);
         return 0;
     }
