@@ -74,8 +74,10 @@ TEST_F(HostListFile, RecordsHoldTheColumnsInOrderAndRecord500StaysEmpty)
 TEST_F(HostListFile, RoundTripKeepsLongTextsWholeBehindThePlainRecords)
 {
     const std::string name = "gateway.branch-office.example";
+    const std::string tcpTarget = "[fd00:0:0:18::2]:65535";  // a TCP port of an IPv6 host
     const std::string comment(80, 'c');
     table.SetText(T::AddressCol, 3, name);
+    table.SetText(T::AddressCol, 4, tcpTarget);
     table.SetText(T::CommentCol, 3, comment);
     table.SetText(T::TimeCol, 3, "> 12345678");
     SaveStringGrid(table, path);
@@ -88,6 +90,7 @@ TEST_F(HostListFile, RoundTripKeepsLongTextsWholeBehindThePlainRecords)
     MonitorTable loaded;
     LoadStringGrid(loaded, path);
     EXPECT_EQ(loaded.Text(T::AddressCol, 3), name);
+    EXPECT_EQ(loaded.Text(T::AddressCol, 4), tcpTarget);
     EXPECT_EQ(loaded.Text(T::CommentCol, 3), comment);
     EXPECT_EQ(loaded.Text(T::TimeCol, 3), "> 12345678");
     EXPECT_EQ(loaded.Tag(T::AddressCol, 3), T::Red);
