@@ -43,14 +43,6 @@ void GiveUpCapabilities()
     }
 }
 
-// An IPv4 address as inet_addr reads it, else an IPv6 address.
-std::optional<IpAddress> NumericTarget(const std::string& text)
-{
-    const std::uint32_t numeric = NumericAddress(text);
-    if (numeric != INADDR_NONE) return IpAddress::V4(numeric);
-    return Ipv6Address(text);
-}
-
 }  // namespace
 
 Ticmp::Ticmp(EchoSocketChoice sockets)
