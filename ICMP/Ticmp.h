@@ -27,7 +27,7 @@ public:
     void SetHostName(const std::string& name);
     std::int32_t Address() const { return address_; }
     void SetAddress(std::int32_t address);
-    int TimeOut() const { return timeOut_; }
+    int TimeOut() const override { return timeOut_; }
     void SetTimeOut(int milliseconds) override { timeOut_ = milliseconds; }
     const std::string& HostIP() const { return hostIP_; }
     EchoStatus status() const { return status_; }

@@ -9,12 +9,14 @@
 #include "MainForm/TableOrder.h"
 #include "Settings/SettingsValues.h"
 
+#include <utility>
+
 namespace vigil {
 
 using T = MonitorTable;
 
 HostMonitor::HostMonitor(MonitorView& view, EchoProbe& probe, SettingsValues& settings, HistoryLog& history)
-    : Now(NowText), view_(view), probe_(probe), settings_(settings), history_(history)
+    : Now(NowText), DateText([](std::time_t when) { return DateTimeText(when); }), view_(view), probe_(probe), settings_(settings), history_(history)
 {
 }
 
@@ -69,12 +71,15 @@ void HostMonitor::Start()
     PackStringGrid(table_);
     view_.SetRunningOptions(true);
     table_.PingRow = table_.Row;
+    sweeping_ = sweeper_ && settings_.ProbeAllHosts();
+    if (sweeping_) sweeper_->Start(PlanSweep());
     AddHistoryEvent(" Vigil started");
     RunEveryStep({[this] { SaveStringGrid(table_); }, [this] { history_.SaveHistory(); }});
 }
 
 void HostMonitor::Stop()
 {
+    if (std::exchange(sweeping_, false)) sweeper_->Stop();
     view_.SetPingTimer(false);
     view_.SetRunningOptions(false);
     blanking_.SetOn(true);

@@ -33,6 +33,10 @@ void HostMonitor::RunTick()
 
 std::optional<PendingProbe> HostMonitor::BeginTick()
 {
+    if (sweeping_) {
+        sweeper_->Offer(PlanSweep());
+        return std::nullopt;
+    }
     if (!commands_.TickMayBegin()) {
         commands_.TickMissed();
         return std::nullopt;
@@ -59,11 +63,7 @@ void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& out
             CommandQueue& commands;
             ~Release() { commands.TickEnded(); }
         } release{commands_};
-        table_.RecordOutcome(pending.row, {outcome.replied, outcome.roundTripTime});
-        if (outcome.replied)
-            RecordReply(pending.row, outcome);
-        else
-            RecordFailure(pending.row, outcome.status);
+        RecordProbe(pending.row, outcome);
         if (settings_.AutoSort())
             SortStringGrid(table_);
         AdvancePingRow();
@@ -71,6 +71,15 @@ void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& out
     }
     // Last, so that a failing save leaves the tick whole.
     if (std::exchange(alarmLogged_, false)) history_.SaveHistory();
+}
+
+void HostMonitor::RecordProbe(int row, const EchoOutcome& outcome)
+{
+    table_.RecordOutcome(row, {outcome.replied, outcome.roundTripTime});
+    if (outcome.replied)
+        RecordReply(row, outcome);
+    else
+        RecordFailure(row, outcome.status);
 }
 
 void HostMonitor::RecordReply(int row, const EchoOutcome& outcome)

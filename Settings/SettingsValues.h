@@ -35,6 +35,9 @@ public:
     bool AudibleAlarm() const { return audibleAlarm_; }
     bool AutoSort() const { return autoSort_; }
     bool AlwaysResolve() const { return alwaysResolve_; }
+    // Every host is probed each interval instead of one host per tick.
+    bool ProbeAllHosts() const { return probeAllHosts_; }
+    void SetProbeAllHosts(bool on) { probeAllHosts_ = on; }
 
     void SetAlarmTreshold(std::string text);
     void SetTries(std::string text);
@@ -74,6 +77,7 @@ private:
     bool audibleAlarm_ = true;
     bool autoSort_ = false;
     bool alwaysResolve_ = true;
+    bool probeAllHosts_ = false;
 
     bool windowStayOnTop_ = false;
     std::function<void(bool)> stayOnTopHook_;

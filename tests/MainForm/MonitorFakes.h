@@ -65,6 +65,7 @@ public:
         return outcome;
     }
     void SetTimeOut(int ms) override { timeOut = ms; }
+    int TimeOut() const override { return timeOut; }
     void SetAlwaysResolve(bool on) override { alwaysResolve = on; }
 
     static EchoOutcome Reply(std::uint32_t ms, std::string name) { return {true, ms, std::move(name), EchoStatus::None}; }
