@@ -73,13 +73,15 @@ protected:
 
     HostKey KeyOf(const IpAddress& address) const { return address.bytes[3]; }
 
-    // Offers the plan at every interval, count times, then lets every request end.
+    // Offers the plan at every interval, count times, then lets every request
+    // end. The thread wakes a little late for the first sweep only.
     void Sweeps(const SweepPlan& plan, int count)
     {
         const auto start = net.now;
         for (int k = 0; k < count; ++k) {
             RunUntil(start + k * plan.interval);
             schedule.Offer(plan, net.now);
+            if (k == 0) net.now += 3ms;
             Step();
         }
         RunUntil(start + count * plan.interval + plan.threshold + 1s);
@@ -242,13 +244,15 @@ TEST_F(SweepScheduleTest, StopDropsEveryRequestInFlight)
 
 TEST_F(SweepScheduleTest, TheMarkComesOnceEveryRequestOfTheSweepHasEnded)
 {
-    net.replyAfter = {{"10.9.0.1", 2ms}};
-    schedule.Offer(Plan({"10.9.0.1", "10.9.0.2"}, 100ms, 1000ms), t0);
+    // Host 1 answers before host 3 is even sent; host 2 stays silent.
+    net.replyAfter = {{"10.9.0.1", 0ms}, {"10.9.0.3", 0ms}};
+    schedule.Offer(Plan(Hosts(3), 100ms, 1000ms), t0);
     RunUntil(t0 + 50ms);
-    EXPECT_EQ(Replies(1), 1);
-    EXPECT_EQ(Marks(), 0);  // host 2 is still in flight
+    EXPECT_EQ(Replies(1) + Replies(3), 2);
+    EXPECT_EQ(Marks(), 0);
     RunUntil(t0 + 200ms);
-    ASSERT_EQ(results.size(), 3u);
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(Marks(), 1);
     EXPECT_TRUE(results.back().sweepComplete);
 }
 
@@ -266,14 +270,13 @@ TEST_F(SweepScheduleTest, ANameNotFoundGivesItsFailureEverySweepAndAPendingOneWa
 
 TEST_F(SweepScheduleTest, SequencesInFlightAreNeverGivenTwice)
 {
-    // Host 1 stays in flight all the while the others go round the
+    // Host 1's one request stays in flight while the others' go round the
     // 16-bit sequences.
-    net.replyAfter = {};
     for (int i = 2; i <= 250; ++i) net.replyAfter["10.9.0." + std::to_string(i)] = 0ms;
-    Sweeps(Plan(Hosts(250), 300ms, 300ms), 280);
+    Sweeps(Plan(Hosts(250), 100s, 300ms), 280);
     ASSERT_GT(net.sent.size(), 65536u);
-    EXPECT_EQ(Failures(1), 280);
-    for (HostKey key : {2, 100, 250}) EXPECT_EQ(Replies(key), 280) << key;
+    EXPECT_EQ(Failures(1), 1);
+    for (HostKey key : {2, 3, 100, 250}) EXPECT_EQ(Replies(key), 280) << key;
     EXPECT_EQ(Marks(), 280);
     EXPECT_EQ(schedule.InFlight(), 0u);
 }
