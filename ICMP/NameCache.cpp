@@ -115,11 +115,11 @@ HostTarget NameCache::Target(const std::string& text, bool resolve)
     std::lock_guard lock(shared.mutex);
     auto [item, added] = shared.entries.try_emplace(text);
     Entry& entry = item->second;
+    entry.used = now;  // before pruning, which keeps what was used just now
     if (added) {
         entry.numeric = NumericTarget(text);
         shared.Prune(now);
     }
-    entry.used = now;
     if (entry.numeric) {
         if (resolve && entry.reverse.Due(now)) shared.Queue(entry, text, true);
         const std::string name = resolve ? entry.reverseName.value_or(NameUnavailable) : NameUnavailable;

@@ -22,7 +22,7 @@ protected:
     std::condition_variable released;
     std::map<std::string, int> nameLookups, addressLookups;
     std::string held;
-    std::atomic<NameCache::Clock::rep> clock{0};
+    std::atomic<NameCache::Clock::rep> clock{std::chrono::duration_cast<NameCache::Clock::duration>(std::chrono::hours(1)).count()};
     NameCache cache{Lookups()};
 
     void TearDown() override
