@@ -1,5 +1,6 @@
 #pragma once
 
+// The echo probe's interface, EchoProbe, and what one probe gives back.
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,9 @@ public:
     virtual ~EchoProbe() = default;
     // Writes HostName := host, pings, and reads back the outcome.
     virtual EchoOutcome Probe(const std::string& host) = 0;
+    // Whether the probe in flight still waits for its name lookup, before
+    // any request is sent; safe to ask from any thread.
+    virtual bool LookingUp() const { return false; }
     // Called on the window's thread, never while a probe is in flight: the
     // commands that apply settings wait for the probe (CommandQueue).
     virtual void SetTimeOut(int milliseconds) = 0;

@@ -1,7 +1,7 @@
 // Reading what arrives on the echo service's socket.
 #include "ICMP/EchoSocket.h"
 
-#include "ICMP/Icmp6Message.h"
+#include "ICMP/EchoFamily.h"
 
 #include <cstring>
 #include <linux/errqueue.h>
@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t ControlBytes = 256;
 
 struct Message {
-    sockaddr_in6 from{};  // room for either family's address
+    SocketAddress from{};
     iovec data{};
     alignas(cmsghdr) std::uint8_t control[ControlBytes];
     msghdr header{};
@@ -30,57 +30,29 @@ struct Message {
         header.msg_control = control;
         header.msg_controllen = sizeof control;
     }
-
-    IpAddress Source() const
-    {
-        if (from.sin6_family != AF_INET6)
-            return IpAddress::V4(reinterpret_cast<const sockaddr_in*>(&from)->sin_addr.s_addr);
-        IpAddress source;
-        source.family = IpFamily::V6;
-        std::memcpy(source.bytes.data(), from.sin6_addr.s6_addr, 16);
-        source.scope = from.sin6_scope_id;
-        return source;
-    }
 };
 
-const cmsghdr* Find(msghdr& header, int level, int type)
+bool IsEchoError(msghdr& header, const EchoFamily& family)
+{
+    const cmsghdr* item = FindControl(header, family.ipLevel, family.errorQueueOption);
+    if (!item) return false;
+    sock_extended_err error;
+    std::memcpy(&error, CMSG_DATA(item), sizeof error);
+    return error.ee_origin == family.errorOrigin &&
+           (error.ee_type == family.types.destinationUnreachable || error.ee_type == family.types.timeExceeded);
+}
+
+}  // namespace
+
+const cmsghdr* FindControl(msghdr& header, int level, int type)
 {
     for (cmsghdr* item = CMSG_FIRSTHDR(&header); item; item = CMSG_NXTHDR(&header, item))
         if (item->cmsg_level == level && item->cmsg_type == type) return item;
     return nullptr;
 }
 
-// Our own address that an IPv6 packet came to.
-IpAddress Destination(msghdr& header)
-{
-    IpAddress destination;
-    destination.family = IpFamily::V6;
-    if (const cmsghdr* item = Find(header, IPPROTO_IPV6, IPV6_PKTINFO)) {
-        in6_pktinfo info;
-        std::memcpy(&info, CMSG_DATA(item), sizeof info);
-        std::memcpy(destination.bytes.data(), info.ipi6_addr.s6_addr, 16);
-    }
-    return destination;
-}
-
-bool IsEchoError(msghdr& header, IpFamily family)
-{
-    const bool v6 = family == IpFamily::V6;
-    const cmsghdr* item = v6 ? Find(header, IPPROTO_IPV6, IPV6_RECVERR) : Find(header, IPPROTO_IP, IP_RECVERR);
-    if (!item) return false;
-    sock_extended_err error;
-    std::memcpy(&error, CMSG_DATA(item), sizeof error);
-    if (v6)
-        return error.ee_origin == SO_EE_ORIGIN_ICMP6 &&
-               (error.ee_type == icmp6::DestinationUnreachable || error.ee_type == icmp6::TimeExceeded);
-    return error.ee_origin == SO_EE_ORIGIN_ICMP &&
-           (error.ee_type == icmp::DestinationUnreachable || error.ee_type == icmp::TimeExceeded);
-}
-
-}  // namespace
-
-// False when nothing more is queued. A raw IPv4 socket gives the whole
-// packet; the other sockets give the ICMP message alone.
+// False when nothing more is queued. A raw socket may give the message
+// inside its IP packet; a ping socket gives the message alone.
 bool EchoSocket::ReadPacket(Received& packet)
 {
     Message message(incoming_);
@@ -89,38 +61,23 @@ bool EchoSocket::ReadPacket(Received& packet)
     packet = {};
     packet.arrived = Clock::now();
     const auto bytes = std::span<const std::uint8_t>(incoming_).first(static_cast<std::size_t>(size));
-    if (kind_ == EchoSocketKind::Datagram || family_ == IpFamily::V6) {
-        packet.message = bytes;
-        packet.source = message.Source();
-        if (family_ == IpFamily::V6) packet.destination = Destination(message.header);
-        return true;
-    }
-    icmp::IpPacket ip;
-    if (!icmp::ParseIpPacket(bytes, ip)) return true;  // malformed: an empty message matches nothing
-    packet.message = ip.icmp;
-    packet.source = IpAddress::V4(ip.source);
+    packet.source = family_->FromSocketAddress(message.from);
+    packet.destination = family_->OwnAddress(message.header);
+    packet.message = kind_ == EchoSocketKind::Raw ? family_->RawMessage(bytes, packet.source) : bytes;
     return true;
 }
 
-bool EchoSocket::ReadQueuedError(const Match* match)
+bool EchoSocket::ReadQueuedError(const EchoId* id)
 {
     for (;;) {
         Message message(incoming_);
         const ssize_t size = ::recvmsg(fd_, &message.header, MSG_ERRQUEUE | MSG_DONTWAIT);
         if (size < 0) return false;
         const auto quoted = std::span<const std::uint8_t>(incoming_).first(static_cast<std::size_t>(size));
-        if (match && IsEchoError(message.header, family_) && QuotesRequest(quoted, message.Source(), *match))
+        if (id && IsEchoError(message.header, *family_) &&
+            family_->QuotesRequest(quoted, family_->FromSocketAddress(message.from), *id))
             return true;
     }
-}
-
-bool EchoSocket::QuotesRequest(std::span<const std::uint8_t> quoted, const IpAddress& destination,
-                               const Match& match) const
-{
-    if (family_ == IpFamily::V6)
-        return icmp6::QuotesRequest(quoted, destination, {match.target, match.identifier, match.sequence});
-    return icmp::QuotesRequest(quoted, destination.V4Address(),
-                               {match.target.V4Address(), match.identifier, match.sequence});
 }
 
 }  // namespace vigil

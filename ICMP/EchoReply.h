@@ -1,5 +1,7 @@
 #pragma once
 
+// The reply record of one echo, and the settings of the request that the
+// echo service sends.
 #include "ICMP/IpAddress.h"
 
 #include <array>
@@ -7,15 +9,6 @@
 #include <cstdint>
 
 namespace vigil {
-
-// IP header settings of an echo request.
-struct IpOptionInformation {
-    std::uint8_t Ttl = 0;
-    std::uint8_t Tos = 0;
-    std::uint8_t Flags = 0;
-};
-
-constexpr std::uint8_t IpFlagDontFragment = 2;
 
 // Data bytes that every echo request carries.
 constexpr std::size_t EchoDataSize = 56;
@@ -28,5 +21,14 @@ struct EchoReply {
     std::uint16_t DataSize = 0;       // echoed bytes kept in Data
     std::array<std::uint8_t, EchoDataSize> Data{};
 };
+
+// IP header settings of an echo request.
+struct IpOptionInformation {
+    std::uint8_t Ttl = 0;
+    std::uint8_t Tos = 0;
+    std::uint8_t Flags = 0;
+};
+
+constexpr std::uint8_t IpFlagDontFragment = 2;
 
 }  // namespace vigil

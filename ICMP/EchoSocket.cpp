@@ -1,7 +1,8 @@
 // One echo: send the request, then wait for its reply until one deadline.
 #include "ICMP/EchoSocket.h"
 
-#include "ICMP/Icmp6Message.h"
+#include "ICMP/EchoFamily.h"
+#include "ICMP/IcmpMessage.h"
 #include "ICMP/RoundTripTime.h"
 
 #include <algorithm>
@@ -36,9 +37,9 @@ void StoreReply(EchoReply& reply, const IpAddress& source, std::uint32_t roundTr
     std::copy_n(data.begin(), stored, reply.Data.begin());
 }
 
-int MtuDiscovery(const IpOptionInformation& options)
+bool SetOption(int fd, int level, int name, int value)
 {
-    return (options.Flags & IpFlagDontFragment) ? IP_PMTUDISC_DO : IP_PMTUDISC_DONT;
+    return ::setsockopt(fd, level, name, &value, sizeof value) == 0;
 }
 
 bool SameHeaderSettings(const IpOptionInformation& a, const IpOptionInformation& b)
@@ -54,69 +55,42 @@ bool EchoSocket::SendEcho(const IpAddress& destination, std::span<const std::uin
     if (!ApplyOptions(options)) return false;
     // Leftovers of earlier probes and other traffic go first: they must not fill the buffer or wake this wait.
     Drain();
-    const Match match{destination, identifier_, ++sequence_};
+    const EchoId id{destination, identifier_, ++sequence_};
     const Clock::time_point sent = Clock::now();
-    if (!Send(match, data)) return false;
-    const Received received = AwaitReply(match, sent + timeOut);
+    if (!Send(id, data)) return false;
+    const Received received = AwaitReply(id, sent + timeOut);
     if (received.verdict != icmp::Verdict::Reply) return false;
     StoreReply(reply, received.source, WholeMilliseconds(received.arrived - sent), icmp::EchoData(received.message));
     return true;
 }
 
+// TTL or hop limit, type of service or traffic class, and don't-fragment.
 bool EchoSocket::ApplyOptions(const IpOptionInformation& options)
 {
     if (optionsApplied_ && SameHeaderSettings(options, applied_)) return true;
-    if (family_ == IpFamily::V6) return ApplyIpv6Options(options);
-    const int ttl = options.Ttl ? options.Ttl : -1;  // -1: the system's default
-    const int tos = options.Tos;
-    const int discovery = MtuDiscovery(options);
-    optionsApplied_ = ::setsockopt(fd_, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) == 0 &&
-                      ::setsockopt(fd_, IPPROTO_IP, IP_TOS, &tos, sizeof tos) == 0 &&
-                      ::setsockopt(fd_, IPPROTO_IP, IP_MTU_DISCOVER, &discovery, sizeof discovery) == 0;
+    const EchoFamily& family = *family_;
+    const int hops = options.Ttl ? options.Ttl : -1;  // -1: the system's default
+    const int fragmenting = family.fragmentingValues[(options.Flags & IpFlagDontFragment) ? 1 : 0];
+    optionsApplied_ = SetOption(fd_, family.ipLevel, family.hopLimitOption, hops) &&
+                      SetOption(fd_, family.ipLevel, family.trafficClassOption, options.Tos) &&
+                      SetOption(fd_, family.ipLevel, family.fragmentingOption, fragmenting);
     applied_ = options;
     return optionsApplied_;
 }
 
-// The counterparts of the IPv4 settings: hop limit, traffic class and
-// don't-fragment.
-bool EchoSocket::ApplyIpv6Options(const IpOptionInformation& options)
+bool EchoSocket::Send(const EchoId& id, std::span<const std::uint8_t> data)
 {
-    const int hops = options.Ttl ? options.Ttl : -1;
-    const int trafficClass = options.Tos;
-    const int dontFragment = (options.Flags & IpFlagDontFragment) ? 1 : 0;
-    optionsApplied_ = ::setsockopt(fd_, IPPROTO_IPV6, IPV6_UNICAST_HOPS, &hops, sizeof hops) == 0 &&
-                      ::setsockopt(fd_, IPPROTO_IPV6, IPV6_TCLASS, &trafficClass, sizeof trafficClass) == 0 &&
-                      ::setsockopt(fd_, IPPROTO_IPV6, IPV6_DONTFRAG, &dontFragment, sizeof dontFragment) == 0;
-    applied_ = options;
-    return optionsApplied_;
-}
-
-bool EchoSocket::Send(const Match& match, std::span<const std::uint8_t> data)
-{
-    ssize_t sent;
-    if (family_ == IpFamily::V6) {
-        // Only a ping socket refuses a link-local address without its zone;
-        // a raw socket would send it out of any interface.
-        if (IsLinkLocal(match.target) && match.target.scope == 0) return false;
-        icmp6::BuildEchoRequest(request_, match.identifier, match.sequence, data);
-        sockaddr_in6 to{};
-        to.sin6_family = AF_INET6;
-        std::memcpy(to.sin6_addr.s6_addr, match.target.bytes.data(), 16);
-        to.sin6_scope_id = match.target.scope;
-        sent = ::sendto(fd_, request_.data(), request_.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    } else {
-        icmp::BuildEchoRequest(request_, match.identifier, match.sequence, data);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = match.target.V4Address();
-        sent = ::sendto(fd_, request_.data(), request_.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    }
+    SocketAddress to;
+    if (!family_->ToSocketAddress(id.target, to)) return false;
+    family_->BuildRequest(request_, id.identifier, id.sequence, data);
+    const ssize_t sent =
+        ::sendto(fd_, request_.data(), request_.size(), 0, reinterpret_cast<const sockaddr*>(&to), family_->addressSize);
     return sent == static_cast<ssize_t>(request_.size());
 }
 
 // Stray packets wake the wait but never stretch it: the time left is
 // recomputed from the one deadline after every wake-up.
-EchoSocket::Received EchoSocket::AwaitReply(const Match& match, Clock::time_point deadline)
+EchoSocket::Received EchoSocket::AwaitReply(const EchoId& id, Clock::time_point deadline)
 {
     for (;;) {
         const Clock::duration left = deadline - Clock::now();
@@ -126,33 +100,24 @@ EchoSocket::Received EchoSocket::AwaitReply(const Match& match, Clock::time_poin
         const int ready = ::ppoll(&socket, 1, &wait, nullptr);
         if (ready < 0 && errno != EINTR) return {};
         if (ready <= 0) continue;
-        Received packet = ReadPending(match, deadline);
+        Received packet = ReadPending(id, deadline);
         if (packet.verdict != icmp::Verdict::Unrelated) return packet;
     }
 }
 
 // Reads everything that is queued, so that a burst of other traffic cannot
 // crowd out the reply.
-EchoSocket::Received EchoSocket::ReadPending(const Match& match, Clock::time_point deadline)
+EchoSocket::Received EchoSocket::ReadPending(const EchoId& id, Clock::time_point deadline)
 {
     Received packet;
     while (ReadPacket(packet)) {
         if (packet.arrived > deadline) return {};
-        packet.verdict = Classify(packet, match);
+        packet.verdict = family_->Classify(packet.message, packet.source, packet.destination, id);
         if (packet.verdict != icmp::Verdict::Unrelated) return packet;
     }
     packet = {};
-    if (kind_ == EchoSocketKind::Datagram && ReadQueuedError(&match)) packet.verdict = icmp::Verdict::Error;
+    if (kind_ == EchoSocketKind::Datagram && ReadQueuedError(&id)) packet.verdict = icmp::Verdict::Error;
     return packet;
-}
-
-icmp::Verdict EchoSocket::Classify(const Received& packet, const Match& match) const
-{
-    if (family_ == IpFamily::V6)
-        return icmp6::Classify(packet.message, packet.source, packet.destination,
-                               {match.target, match.identifier, match.sequence});
-    return icmp::Classify(packet.message, packet.source.V4Address(),
-                          {match.target.V4Address(), match.identifier, match.sequence});
 }
 
 void EchoSocket::Drain()

@@ -2,7 +2,7 @@
 
 #include "Common/Errors.h"
 #include "ICMP/EchoReply.h"
-#include "ICMP/IcmpMessage.h"
+#include "ICMP/EchoMessage.h"
 #include "ICMP/IpAddress.h"
 
 #include <chrono>
@@ -12,6 +12,10 @@
 
 namespace vigil {
 
+// The socket an echo service opened: an ICMP datagram ("ping") socket,
+// whose identifier the kernel chooses and which reports errors through its
+// error queue, or a raw socket, which sees the ICMP messages of the whole
+// system and keeps the echo service's through its filter.
 enum class EchoSocketKind { Datagram, Raw };
 
 // Which sockets the echo service may use: an ICMP datagram socket, where
@@ -23,6 +27,8 @@ class EchoServiceUnavailable : public Error {
 public:
     using Error::Error;
 };
+
+struct EchoFamily;
 
 // The ICMP echo service of one address family (ICMPv6 for IPv6): one
 // socket for the whole life of the object, one request at a time, each
@@ -45,11 +51,6 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    struct Match {
-        IpAddress target;
-        std::uint16_t identifier;
-        std::uint16_t sequence;
-    };
     struct Received {
         icmp::Verdict verdict = icmp::Verdict::Unrelated;
         std::span<const std::uint8_t> message;
@@ -59,20 +60,17 @@ private:
     };
 
     bool ApplyOptions(const IpOptionInformation& options);
-    bool ApplyIpv6Options(const IpOptionInformation& options);
-    bool Send(const Match& match, std::span<const std::uint8_t> data);
-    Received AwaitReply(const Match& match, Clock::time_point deadline);
-    Received ReadPending(const Match& match, Clock::time_point deadline);
-    icmp::Verdict Classify(const Received& packet, const Match& match) const;
+    bool Send(const EchoId& id, std::span<const std::uint8_t> data);
+    Received AwaitReply(const EchoId& id, Clock::time_point deadline);
+    Received ReadPending(const EchoId& id, Clock::time_point deadline);
     bool ReadPacket(Received& packet);
     // Reads the errors queued on a ping socket until one quotes the request
-    // of match; without match, reads them all.
-    bool ReadQueuedError(const Match* match);
-    bool QuotesRequest(std::span<const std::uint8_t> quoted, const IpAddress& destination, const Match& match) const;
+    // of id; without id, reads them all.
+    bool ReadQueuedError(const EchoId* id);
     void Drain();
 
+    const EchoFamily* family_;
     int fd_ = -1;
-    IpFamily family_ = IpFamily::V4;
     EchoSocketKind kind_ = EchoSocketKind::Datagram;
     std::uint16_t identifier_ = 0;
     std::uint16_t sequence_ = 0;

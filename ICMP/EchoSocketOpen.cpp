@@ -1,6 +1,7 @@
 // Opening and closing the echo service's socket.
 #include "ICMP/EchoSocket.h"
 
+#include "ICMP/EchoFamily.h"
 #include "ICMP/ProcessCapabilities.h"
 #include "ICMP/RawSocketFilter.h"
 
@@ -23,16 +24,6 @@ bool SetOption(int fd, int level, int name, int value)
     return ::setsockopt(fd, level, name, &value, sizeof value) == 0;
 }
 
-int Domain(IpFamily family)
-{
-    return family == IpFamily::V6 ? AF_INET6 : AF_INET;
-}
-
-int Protocol(IpFamily family)
-{
-    return family == IpFamily::V6 ? int{IPPROTO_ICMPV6} : int{IPPROTO_ICMP};
-}
-
 // Closes fd and keeps errno, so the caller can tell why opening failed.
 int Abandon(int fd)
 {
@@ -43,41 +34,41 @@ int Abandon(int fd)
 }
 
 // The kernel gives a ping socket its identifier when it is bound.
-bool BindForIdentifier(int fd, IpFamily family, std::uint16_t& identifier)
+bool BindForIdentifier(int fd, const EchoFamily& family, std::uint16_t& identifier)
 {
-    sockaddr_in6 local{};  // room for either family's address
-    local.sin6_family = static_cast<sa_family_t>(Domain(family));
-    socklen_t size = family == IpFamily::V6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    SocketAddress local{};
+    local.sin6_family = static_cast<sa_family_t>(family.domain);
+    socklen_t size = family.addressSize;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&local), size) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0)
         return false;
-    identifier = ntohs(local.sin6_port);  // the port stands at the same place in both
+    identifier = ntohs(local.sin6_port);  // the port stands at the same place in both families
     return true;
 }
 
-// IPv6 sockets report the address each packet came to, which the ICMPv6
-// checksum covers.
-int OpenDatagramSocket(IpFamily family, std::uint16_t& identifier)
+// Where the checksum covers our own address, each packet has to report it.
+bool ReportOwnAddress(int fd, const EchoFamily& family)
 {
-    const bool v6 = family == IpFamily::V6;
-    const int fd = ::socket(Domain(family), SOCK_DGRAM | SOCK_CLOEXEC, Protocol(family));
+    return family.ownAddressOption == 0 || SetOption(fd, family.ipLevel, family.ownAddressOption, 1);
+}
+
+int OpenDatagramSocket(const EchoFamily& family, std::uint16_t& identifier)
+{
+    const int fd = ::socket(family.domain, SOCK_DGRAM | SOCK_CLOEXEC, family.protocol);
     if (fd < 0) return -1;
-    if (!BindForIdentifier(fd, family, identifier)) return Abandon(fd);
-    const bool errors = v6 ? SetOption(fd, IPPROTO_IPV6, IPV6_RECVERR, 1) &&
-                                 SetOption(fd, IPPROTO_IPV6, IPV6_RECVPKTINFO, 1)
-                           : SetOption(fd, IPPROTO_IP, IP_RECVERR, 1);
-    if (!errors) return Abandon(fd);
+    if (!BindForIdentifier(fd, family, identifier) || !SetOption(fd, family.ipLevel, family.errorQueueOption, 1) ||
+        !ReportOwnAddress(fd, family))
+        return Abandon(fd);
     return fd;
 }
 
-int OpenRawSocket(IpFamily family, std::uint16_t identifier)
+int OpenRawSocket(const EchoFamily& family, std::uint16_t identifier)
 {
-    const bool v6 = family == IpFamily::V6;
     RaiseNetRawIfPermitted();
-    const int fd = ::socket(Domain(family), SOCK_RAW | SOCK_CLOEXEC, Protocol(family));
+    const int fd = ::socket(family.domain, SOCK_RAW | SOCK_CLOEXEC, family.protocol);
     if (fd < 0) return -1;
-    if (!SetOption(fd, SOL_SOCKET, SO_RCVBUF, RawReceiveBufferBytes) ||
-        (v6 && !SetOption(fd, IPPROTO_IPV6, IPV6_RECVPKTINFO, 1)) || !InstallRawSocketFilter(fd, family, identifier))
+    if (!SetOption(fd, SOL_SOCKET, SO_RCVBUF, RawReceiveBufferBytes) || !ReportOwnAddress(fd, family) ||
+        !InstallRawSocketFilter(fd, family, identifier))
         return Abandon(fd);
     return fd;
 }
@@ -91,7 +82,8 @@ std::string Reason(const char* socketName)
 
 // Opening needs privileges that the caller gives up once every socket it
 // wants is open (DropFileCapabilities).
-EchoSocket::EchoSocket(EchoSocketChoice choice, IpFamily family) : family_(family), incoming_(LargestPacket)
+EchoSocket::EchoSocket(EchoSocketChoice choice, IpFamily family)
+    : family_(&EchoFamilyOf(family)), incoming_(LargestPacket)
 {
     std::random_device random;
     identifier_ = static_cast<std::uint16_t>(random());
@@ -100,12 +92,12 @@ EchoSocket::EchoSocket(EchoSocketChoice choice, IpFamily family) : family_(famil
 
     std::string reasons;
     if (choice == EchoSocketChoice::DatagramFirst) {
-        fd_ = OpenDatagramSocket(family, identifier_);
+        fd_ = OpenDatagramSocket(*family_, identifier_);
         if (fd_ < 0) reasons = Reason("ping socket") + ", ";
     }
     if (fd_ < 0) {
         kind_ = EchoSocketKind::Raw;
-        fd_ = OpenRawSocket(family, identifier_);
+        fd_ = OpenRawSocket(*family_, identifier_);
     }
     if (fd_ < 0)
         throw EchoServiceUnavailable(reasons + Reason("raw socket") +

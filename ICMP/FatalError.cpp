@@ -1,10 +1,14 @@
 #include "ICMP/FatalError.h"
 
+#include "Common/Utf8Text.h"
+
 #include <cstdlib>
 #include <iostream>
 
 namespace vigil {
 namespace {
+
+constexpr std::size_t ShownLength = 255;
 
 FatalErrorReporter& Reporter()
 {
@@ -21,7 +25,7 @@ void SetFatalErrorReporter(FatalErrorReporter reporter)
 
 void FatalError(const std::string& text)
 {
-    const std::string shown = text.substr(0, 255);
+    const std::string shown = text.substr(0, Utf8::CutLength(text, ShownLength));
     if (Reporter())
         Reporter()(shown);
     else

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ICMP/IcmpMessage.h"
+// ICMPv6 messages, as the echo service sends and reads them.
+#include "ICMP/EchoMessage.h"
 #include "ICMP/IpAddress.h"
 
 #include <cstdint>
@@ -13,7 +14,8 @@ constexpr std::uint8_t DestinationUnreachable = 1;
 constexpr std::uint8_t TimeExceeded = 3;
 constexpr std::uint8_t EchoRequest = 128;
 constexpr std::uint8_t EchoReply = 129;
-constexpr std::size_t HeaderSize = 8;
+constexpr icmp::MessageTypes Types{EchoRequest, EchoReply, DestinationUnreachable, TimeExceeded};
+constexpr std::size_t HeaderSize = icmp::HeaderSize;
 constexpr std::size_t Ip6HeaderSize = 40;
 
 // The ICMPv6 checksum of a message from source to destination, over the
@@ -26,11 +28,7 @@ void BuildEchoRequest(std::vector<std::uint8_t>& out, std::uint16_t identifier, 
                       std::span<const std::uint8_t> data);
 
 // What identifies the reply to one request.
-struct EchoMatch {
-    IpAddress target;
-    std::uint16_t identifier;
-    std::uint16_t sequence;
-};
+using EchoMatch = EchoId;
 
 // An ICMPv6 message from source, received at destination (our own address):
 // the reply to the request, an error that quotes the request, or anything else.

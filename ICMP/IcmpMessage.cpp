@@ -7,11 +7,6 @@
 namespace vigil::icmp {
 namespace {
 
-std::uint16_t Read16(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
-}
-
 std::uint32_t ReadAddress(std::span<const std::uint8_t> bytes, std::size_t at)
 {
     std::uint32_t address;
@@ -19,10 +14,9 @@ std::uint32_t ReadAddress(std::span<const std::uint8_t> bytes, std::size_t at)
     return address;
 }
 
-bool IsReplyTo(std::span<const std::uint8_t> message, std::uint32_t source, const EchoMatch& match)
+EchoId Id(const EchoMatch& match)
 {
-    return message[1] == 0 && Read16(message, 4) == match.identifier && Read16(message, 6) == match.sequence &&
-           source == match.target;
+    return {IpAddress::V4(match.target), match.identifier, match.sequence};
 }
 
 bool QuotesRequestPacket(std::span<const std::uint8_t> quotedPacket, const EchoMatch& match)
@@ -38,20 +32,13 @@ bool QuotesRequestPacket(std::span<const std::uint8_t> quotedPacket, const EchoM
 
 std::uint16_t Checksum(std::span<const std::uint8_t> bytes)
 {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) sum += Read16(bytes, i);
-    if (bytes.size() % 2) sum += bytes.back() << 8;
-    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
-    return static_cast<std::uint16_t>(~sum);
+    return FoldedChecksum(WordSum(bytes));
 }
 
 void BuildEchoRequest(std::vector<std::uint8_t>& out, std::uint16_t identifier, std::uint16_t sequence,
                       std::span<const std::uint8_t> data)
 {
-    out.assign({EchoRequest, 0, 0, 0, static_cast<std::uint8_t>(identifier >> 8),
-                static_cast<std::uint8_t>(identifier), static_cast<std::uint8_t>(sequence >> 8),
-                static_cast<std::uint8_t>(sequence)});
-    out.insert(out.end(), data.begin(), data.end());
+    WriteEcho(out, EchoRequest, identifier, sequence, data);
     const std::uint16_t sum = Checksum(out);
     out[2] = static_cast<std::uint8_t>(sum >> 8);
     out[3] = static_cast<std::uint8_t>(sum);
@@ -60,28 +47,20 @@ void BuildEchoRequest(std::vector<std::uint8_t>& out, std::uint16_t identifier, 
 Verdict Classify(std::span<const std::uint8_t> message, std::uint32_t source, const EchoMatch& match)
 {
     if (message.size() < HeaderSize || Checksum(message) != 0) return Verdict::Unrelated;
-    switch (message[0]) {
-    case EchoReply:
-        return IsReplyTo(message, source, match) ? Verdict::Reply : Verdict::Unrelated;
-    case DestinationUnreachable:
-    case TimeExceeded:
-        return QuotesRequestPacket(message.subspan(HeaderSize), match) ? Verdict::Error : Verdict::Unrelated;
-    default:
-        return Verdict::Unrelated;
-    }
+    return Judge(message, IpAddress::V4(source), Id(match), Types,
+                 [&](std::span<const std::uint8_t> quoted) { return QuotesRequestPacket(quoted, match); });
 }
 
 bool QuotesRequest(std::span<const std::uint8_t> quoted, std::uint32_t destination, const EchoMatch& match)
 {
-    return quoted.size() >= HeaderSize && quoted[0] == EchoRequest && Read16(quoted, 4) == match.identifier &&
-           Read16(quoted, 6) == match.sequence && destination == match.target;
+    return QuotesEchoRequest(quoted, IpAddress::V4(destination), Id(match), Types);
 }
 
 bool ParseIpPacket(std::span<const std::uint8_t> packet, IpPacket& out)
 {
     if (packet.size() < 20 || packet[0] >> 4 != 4) return false;
     const std::size_t headerSize = (packet[0] & 0x0F) * 4u;
-    const std::size_t totalSize = Read16(packet, 2);
+    const std::size_t totalSize = ReadWord(packet, 2);
     if (headerSize < 20 || totalSize < headerSize || totalSize > packet.size()) return false;
     out.source = ReadAddress(packet, 12);
     out.icmp = packet.subspan(headerSize, totalSize - headerSize);

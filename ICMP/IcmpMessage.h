@@ -1,5 +1,8 @@
 #pragma once
 
+// ICMP messages of IPv4, as the echo service sends and reads them.
+#include "ICMP/EchoMessage.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -10,7 +13,7 @@ constexpr std::uint8_t EchoReply = 0;
 constexpr std::uint8_t DestinationUnreachable = 3;
 constexpr std::uint8_t EchoRequest = 8;
 constexpr std::uint8_t TimeExceeded = 11;
-constexpr std::size_t HeaderSize = 8;
+constexpr MessageTypes Types{EchoRequest, EchoReply, DestinationUnreachable, TimeExceeded};
 
 // The Internet checksum; a message with a valid checksum sums to 0.
 std::uint16_t Checksum(std::span<const std::uint8_t> bytes);
@@ -25,8 +28,6 @@ struct EchoMatch {
     std::uint16_t identifier;
     std::uint16_t sequence;
 };
-
-enum class Verdict { Unrelated, Reply, Error };
 
 // An ICMP message from source: the reply to the request, an error that
 // quotes the request, or anything else.

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "ICMP/IpAddress.h"
+#include "ICMP/EchoFamily.h"
 
 #include <cstdint>
 
 namespace vigil {
 
-// Lets through to a raw ICMP (or ICMPv6) socket only the echo replies that
-// carry identifier and the errors that may quote a request, so that the
-// echo traffic of other programs never fills its receive buffer.
-bool InstallRawSocketFilter(int fd, IpFamily family, std::uint16_t identifier);
+// Lets through to a raw socket of family only the echo replies that carry
+// identifier and the errors that may quote a request, so that the echo
+// traffic of other programs never fills its receive buffer.
+bool InstallRawSocketFilter(int fd, const EchoFamily& family, std::uint16_t identifier);
 
 }  // namespace vigil

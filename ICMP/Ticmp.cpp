@@ -81,6 +81,11 @@ std::optional<EchoSocketKind> Ticmp::Ipv6SocketKind() const
 bool Ticmp::ResolveHost()
 {
     if (!alwaysResolve_ && !needsResolve_) return true;
+    lookingUp_ = true;
+    struct LookupEnds {
+        std::atomic<bool>& lookingUp;
+        ~LookupEnds() { lookingUp = false; }
+    } ends{lookingUp_};
     if (const auto numeric = NumericTarget(hostName_)) {
         target_ = *numeric;
         hostName_ = LookUpAddress(target_).value_or(NameUnavailable);

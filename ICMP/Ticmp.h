@@ -5,6 +5,7 @@
 #include "ICMP/EchoSocket.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,6 +46,7 @@ public:
     const EchoReply& ReplyBuffer() const { return reply_; }
 
     EchoOutcome Probe(const std::string& host) override;
+    bool LookingUp() const override { return lookingUp_; }
 
 private:
     bool ResolveHost();
@@ -62,6 +64,7 @@ private:
     EchoReply reply_;
     EchoStatus status_ = EchoStatus::None;
     bool alwaysResolve_ = false;
+    std::atomic<bool> lookingUp_ = false;
 };
 
 }  // namespace vigil

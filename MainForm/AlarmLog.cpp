@@ -3,9 +3,14 @@
 namespace vigil {
 namespace {
 
+// Whether c can stand in a host name or an address as the address cell
+// holds it: letters, digits, any byte of a UTF-8 character, and the marks
+// of names, IPv6 addresses, their zones and brackets.
 bool HostNameChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    constexpr std::string_view Marks = ".-_:%[]";
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           static_cast<unsigned char>(c) >= 0x80 || Marks.find(c) != std::string_view::npos;
 }
 
 }  // namespace

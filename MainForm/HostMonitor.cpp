@@ -9,6 +9,7 @@
 #include "MainForm/TableOrder.h"
 #include "Settings/SettingsValues.h"
 
+#include <exception>
 #include <utility>
 
 namespace vigil {
@@ -16,7 +17,8 @@ namespace vigil {
 using T = MonitorTable;
 
 HostMonitor::HostMonitor(MonitorView& view, EchoProbe& probe, SettingsValues& settings, HistoryLog& history)
-    : Now(NowText), DateText([](std::time_t when) { return DateTimeText(when); }), view_(view), probe_(probe), settings_(settings), history_(history)
+    : Now(NowText), DateText([](std::time_t when) { return DateTimeText(when); }), view_(view), probe_(probe),
+      settings_(settings), history_(history), pingInterval_(view, commands_)
 {
 }
 
@@ -31,11 +33,23 @@ void HostMonitor::LoadAtStartUp()
     if (startupLoaded_) return;
     startupLoaded_ = true;
     view_.SetHintDuration(50000);
-    settings_.LoadSettings();
-    settings_.ApplySettings(view_.PingTimer(), probe_);
-    LoadStringGrid(table_);
-    history_.LoadHistory();
-    view_.SetHistoryRed();
+    // A damaged block of later settings leaves the record's values read:
+    // the loads go on, and the damage is reported beside any failure of theirs.
+    std::exception_ptr damaged;
+    try {
+        settings_.LoadSettings();
+    } catch (const ExtraSettingsDamaged&) {
+        damaged = std::current_exception();
+    }
+    RunEveryStep({[&damaged] {
+                      if (damaged) std::rethrow_exception(damaged);
+                  },
+                  [this] {
+                      settings_.ApplySettings(pingInterval_, probe_);
+                      LoadStringGrid(table_);
+                      history_.LoadHistory();
+                      view_.SetHistoryRed();
+                  }});
 }
 
 void HostMonitor::PressStartStop(bool down)
@@ -74,7 +88,7 @@ void HostMonitor::Start()
     sweeping_ = sweeper_ && settings_.ProbeAllHosts();
     if (sweeping_) sweeper_->Start(PlanSweep());
     AddHistoryEvent(" Vigil started");
-    RunEveryStep({[this] { SaveStringGrid(table_); }, [this] { history_.SaveHistory(); }});
+    RunEveryStep({[this] { SaveHostListAtOnce(); }, [this] { SaveHistoryAtOnce(); }});
 }
 
 void HostMonitor::Stop()
@@ -92,33 +106,66 @@ void HostMonitor::Clear()
     RunCommand([this] {
         AddHistoryEvent(" Vigil cleared");
         table_.ClearStringGrid();
-        history_.SaveHistory();
+        SaveHistoryAtOnce();
     });
 }
 
 void HostMonitor::Exit()
 {
+    if (ending_) return;
     SaveStringGrid(table_);
     AddHistoryEvent(" Vigil stopped");
     history_.SaveHistory();
-    view_.EndProgram();
+    EndProgram();
 }
 
-void HostMonitor::ExitAtShutdown(const std::function<void(const std::string& message)>& report)
+void HostMonitor::RequestExit()
 {
-    if (shutDown_) return;
-    shutDown_ = true;
-    if (startupLoaded_) {
-        try {
-            RunEveryStep({[this] { SaveStringGrid(table_); },
-                          [this] {
-                              AddHistoryEvent(" Vigil stopped");
-                              history_.SaveHistory();
-                          }});
-        } catch (const std::exception& e) {
-            report(e.what());
-        }
+    AfterProbe([this] { Exit(); });
+}
+
+void HostMonitor::ExitAtShutdown(Report report)
+{
+    AfterProbe([this, report = std::move(report)] {
+        if (ending_) return;
+        SaveEveryFile(report, " Vigil stopped");
+        EndProgram();
+    });
+}
+
+void HostMonitor::SaveForSession(const Report& report)
+{
+    if (!ending_) SaveEveryFile(report, nullptr);
+}
+
+void HostMonitor::AfterProbe(std::function<void()> command)
+{
+    // A name lookup may wait many seconds for a name server: the probe is
+    // abandoned then. Otherwise the reply or the time-out comes soon.
+    if (commands_.TickInFlight() && probe_.LookingUp())
+        command();
+    else
+        RunCommand(std::move(command));
+}
+
+void HostMonitor::SaveEveryFile(const Report& report, const char* event)
+{
+    if (!startupLoaded_) return;
+    try {
+        RunEveryStep({[this] { SaveStringGrid(table_); },
+                      [this, event] {
+                          if (event) AddHistoryEvent(event);
+                          history_.SaveHistory();
+                      }});
+    } catch (const std::exception& e) {
+        report(e.what());
     }
+}
+
+void HostMonitor::EndProgram()
+{
+    ending_ = true;
+    if (std::exchange(sweeping_, false)) sweeper_->Stop();
     view_.EndProgram();
 }
 
@@ -152,6 +199,16 @@ void HostMonitor::FindHost(const std::string& text)
 void HostMonitor::AddHistoryEvent(const char* event)
 {
     history_.AddLine(Now() + event);
+}
+
+void HostMonitor::SaveHistoryAtOnce()
+{
+    unwatchedSaves_.Save(HistoryFileName, [this] { history_.SaveHistory(); });
+}
+
+void HostMonitor::SaveHostListAtOnce()
+{
+    unwatchedSaves_.Save(HostListFileName, [this] { SaveStringGrid(table_); });
 }
 
 }  // namespace vigil

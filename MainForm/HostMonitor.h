@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Common/FailingSaves.h"
 #include "ICMP/EchoProbe.h"
 #include "ICMP/SweepPlan.h"
 #include "MainForm/CommandQueue.h"
 #include "MainForm/MonitorTable.h"
+#include "MainForm/ProbeInterval.h"
 #include "MainForm/RowBlanking.h"
 
 #include <ctime>
@@ -39,7 +41,9 @@ public:
 
     // Writes the captions; monitoring is stopped.
     void Initialise();
-    // The start-up loads; they run at the first showing only.
+    // The start-up loads; they run at the first showing only. The first
+    // failure ends them, except a damaged block of later settings in the
+    // settings file: that is thrown once the other loads have run.
     void LoadAtStartUp();
     // A press of the start/stop button: silences the alarm and withdraws
     // its desktop notices at once, then starts or stops once no tick is in
@@ -48,13 +52,26 @@ public:
     void StartStop(bool down);
     // Start, Clear and an alarm save the history file at once, and Start the
     // packed host list too; a failing save throws once the command's other
-    // steps are done, so monitoring goes on.
+    // steps are done, so monitoring goes on. While a file keeps failing,
+    // only its first failure is thrown (see FailingSaves); Exit's saves
+    // throw every time.
     void Clear();
+    // The Exit command itself: a failing save throws at its step, and the
+    // program goes on. Once the program is ending, nothing more runs.
     void Exit();
-    // Exit when the session ends or a signal asks: every save is tried, the
-    // failures go to report, and the program ends all the same. Before the
-    // start-up loads nothing is saved, since nothing has been read yet.
-    void ExitAtShutdown(const std::function<void(const std::string& message)>& report);
+    // Exit as the user asks for it: after the probe in flight, as the other
+    // commands, so that its result and alarm are saved too. A probe still
+    // waiting for its name lookup is abandoned; its row keeps its old result.
+    void RequestExit();
+    using Report = std::function<void(const std::string& message)>;
+    // Exit when the session ends or a signal asks, after the probe in flight
+    // as RequestExit: every save is tried, the failures go to report, and
+    // the program ends all the same. Before the start-up loads nothing is
+    // saved, since nothing has been read yet.
+    void ExitAtShutdown(Report report);
+    // The session's request to save: the host list and the history as they
+    // stand, without a stop line; failures go to report, the program goes on.
+    void SaveForSession(const Report& report);
     void BlankRowWithoutAddress();
     // The user or the view moved the current cell.
     void MoveCurrentCell(int row, int col);
@@ -67,15 +84,21 @@ public:
     void RunTick();
     // The tick's steps up to the probe; nothing while a tick is in flight
     // or commands it held back still wait: the timer's tick is then missed.
+    // Nothing either once the program is ending.
     std::optional<PendingProbe> BeginTick();
     // Once a tick has ended and the commands it held back have run: the
     // tick the timer missed meanwhile begins at once; with none missed,
     // nothing, and the timer's own rhythm holds.
     std::optional<PendingProbe> BeginMissedTick();
     // The tick's steps after the probe, written to the row the tick began
-    // with; releases the commands held back meanwhile.
+    // with; releases the commands held back meanwhile. Once the program is
+    // ending, it only releases them.
     void FinishTick(const PendingProbe& pending, const EchoOutcome& outcome);
     bool TickInFlight() const { return commands_.TickInFlight(); }
+
+    // The probe timer for the settings to set its interval: setting it
+    // forgets a missed tick, as Start and Stop do.
+    IntervalTimer& PingTimer() { return pingInterval_; }
 
     // Probing every host each interval: with the setting on at Start and a
     // sweeper given, each tick of the probe timer hands the sweeper the
@@ -105,8 +128,10 @@ private:
     RowBlanking blanking_{table_};
     bool startupLoaded_ = false;
     bool alarmLogged_ = false;
-    bool shutDown_ = false;
+    bool ending_ = false;
     CommandQueue commands_;
+    ProbeInterval pingInterval_;
+    FailingSaves unwatchedSaves_;
     Sweeper* sweeper_ = nullptr;
     bool sweeping_ = false;
 
@@ -121,6 +146,11 @@ private:
     void RaiseAlarm(int row, const char* reason);
     void AdvancePingRow();
     void AddHistoryEvent(const char* event);
+    void AfterProbe(std::function<void()> command);
+    void SaveEveryFile(const Report& report, const char* event);
+    void EndProgram();
+    void SaveHistoryAtOnce();
+    void SaveHostListAtOnce();
 };
 
 }  // namespace vigil

@@ -24,7 +24,8 @@ SweepPlan HostMonitor::PlanSweep() const
 
 void HostMonitor::ApplySweepResults(const std::vector<SweepResult>& results)
 {
-    if (!sweeping_) return;
+    // Once the program is ending, nothing more is written.
+    if (!sweeping_ || ending_) return;
     bool swept = false;
     std::exception_ptr failed;
     for (const SweepResult& result : results) {
@@ -38,7 +39,7 @@ void HostMonitor::ApplySweepResults(const std::vector<SweepResult>& results)
     }
     RunEveryStep({[&] { if (failed) std::rethrow_exception(failed); },
                   [&] { if (swept && settings_.AutoSort()) SortStringGrid(table_); },
-                  [&] { if (std::exchange(alarmLogged_, false)) history_.SaveHistory(); }});
+                  [&] { if (std::exchange(alarmLogged_, false)) SaveHistoryAtOnce(); }});
 }
 
 void HostMonitor::ApplySweepResult(const SweepResult& result)

@@ -33,6 +33,7 @@ void HostMonitor::RunTick()
 
 std::optional<PendingProbe> HostMonitor::BeginTick()
 {
+    if (ending_) return std::nullopt;
     if (sweeping_) {
         sweeper_->Offer(PlanSweep());
         return std::nullopt;
@@ -63,6 +64,8 @@ void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& out
             CommandQueue& commands;
             ~Release() { commands.TickEnded(); }
         } release{commands_};
+        // An abandoned probe: the files are saved, the row keeps its result.
+        if (ending_) return;
         RecordProbe(pending.row, outcome);
         if (settings_.AutoSort())
             SortStringGrid(table_);
@@ -70,7 +73,7 @@ void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& out
         view_.SetBusyCursor(false);
     }
     // Last, so that a failing save leaves the tick whole.
-    if (std::exchange(alarmLogged_, false)) history_.SaveHistory();
+    if (std::exchange(alarmLogged_, false)) SaveHistoryAtOnce();
 }
 
 void HostMonitor::RecordProbe(int row, const EchoOutcome& outcome)

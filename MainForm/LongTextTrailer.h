@@ -23,6 +23,4 @@ std::string EncodeTrailer(const std::vector<LongText>& texts);
 // The entries of a valid trailer that fills tail exactly; nothing otherwise.
 std::vector<LongText> DecodeTrailer(std::string_view tail);
 
-std::uint32_t Crc32(std::string_view bytes);
-
 }  // namespace vigil

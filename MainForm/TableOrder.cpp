@@ -1,5 +1,6 @@
 #include "MainForm/TableOrder.h"
 
+#include "Common/Utf8Text.h"
 #include "MainForm/ExchangeSelection.h"
 #include "MainForm/MonitorTable.h"
 
@@ -97,9 +98,11 @@ void PackStringGrid(MonitorTable& table)
     for (int row = MonitorTable::FirstDataRow; row <= MonitorTable::LastDataRow; ++row)
         if (table.HasAddress(row)) table.SwapRows(packed++, row);
     for (int row = MonitorTable::FirstDataRow; row < packed; ++row)
-        for (int col = 0; col < MonitorTable::ColCount; ++col)
-            if (table.Text(col, row).size() > PackedTextLength)
-                table.SetText(col, row, table.Text(col, row).substr(0, PackedTextLength));
+        for (int col = 0; col < MonitorTable::ColCount; ++col) {
+            const std::string& text = table.Text(col, row);
+            if (text.size() > PackedTextLength)
+                table.SetText(col, row, text.substr(0, Utf8::CutLength(text, PackedTextLength)));
+        }
     for (int row = packed; row <= MonitorTable::LastDataRow; ++row)
         table.ClearRow(row);
 }

@@ -5,7 +5,8 @@ namespace vigil {
 class MonitorTable;
 
 // Squeezes out the rows without an address, keeping the hosts' order;
-// every text is cut to 50 characters on the way.
+// every text is cut to at most 50 bytes on the way, never inside a UTF-8
+// character.
 void PackStringGrid(MonitorTable& table);
 
 // Orders the run of hosts from row 1 by response time, failures and the

@@ -32,6 +32,7 @@ void SettingsDialogLogic::RestoreDefaults()
     values_.SetAutoSort(false);
     values_.SetAlwaysResolve(true);
     values_.SetTries(std::string(SettingsValues::InitialTries));
+    values_.SetProbeAllHosts(false);
 }
 
 }  // namespace vigil

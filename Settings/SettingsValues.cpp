@@ -4,6 +4,7 @@
 #include "Common/IntervalTimer.h"
 #include "Common/SafeSave.h"
 #include "ICMP/EchoProbe.h"
+#include "Settings/SettingsBlock.h"
 #include "Settings/SettingsRecord.h"
 
 namespace vigil {
@@ -39,6 +40,7 @@ void SettingsValues::SetAudibleAlarm(bool on)
 
 void SettingsValues::SetAutoSort(bool on) { SetFlag(autoSort_, on); }
 void SettingsValues::SetAlwaysResolve(bool on) { SetFlag(alwaysResolve_, on); }
+void SettingsValues::SetProbeAllHosts(bool on) { SetFlag(probeAllHosts_, on); }
 
 void SettingsValues::StayOnTopClick()
 {
@@ -52,18 +54,21 @@ void SettingsValues::LoadSettings(const std::string& path)
     const auto bytes = ReadFileIfExists(path);
     if (!bytes) return;
     const StoredSettings stored = SettingsRecord::Decode(*bytes);
+    const auto extra = SettingsBlock::Decode(std::string_view(*bytes).substr(SettingsRecord::Size));
     SetAlarmTreshold(stored.alarmTreshold);
     SetPingInterval(stored.pingInterval);
     SetAudibleAlarm(stored.audibleAlarm);
     SetAutoSort(stored.autoSort);
     SetAlwaysResolve(stored.alwaysResolve);
     SetTries(stored.tries);
+    SetProbeAllHosts(extra.settings.probeAllHosts);
+    if (extra.damaged) throw ExtraSettingsDamaged();
 }
 
 void SettingsValues::SaveSettings(const std::string& path) const
 {
     const StoredSettings stored{alarmTreshold_, pingInterval_, audibleAlarm_, autoSort_, alwaysResolve_, tries_};
-    SaveFileSafely(path, SettingsRecord::Encode(stored));
+    SaveFileSafely(path, SettingsRecord::Encode(stored) + SettingsBlock::Encode({probeAllHosts_}));
 }
 
 void SettingsValues::ApplySettings(IntervalTimer& pingTimer, EchoProbe& probe) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Common/Errors.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,13 @@ class IntervalTimer;
 
 inline const std::string SettingsFileName = "Vigil.cfg";
 
+// The block of the settings that follow the record was damaged: the
+// record's values were read and the block's settings took their defaults.
+class ExtraSettingsDamaged : public Error {
+public:
+    ExtraSettingsDamaged() : Error("The extra settings in Vigil.cfg are damaged; their defaults apply.") {}
+};
+
 // Told whenever a settings value changes, so that a view can show it.
 class SettingsListener {
 public:
@@ -18,7 +27,8 @@ public:
     virtual void SettingsChanged() = 0;
 };
 
-// The seven settings values, their file and their operations. The texts
+// The seven settings values and those that came after them, with their file
+// and their operations. The texts
 // hold what was typed, unconverted; users convert them when they need the
 // number. The flags behave like check boxes: setting one to the state it
 // has does nothing, setting it to the other state runs its click handler.
@@ -35,9 +45,8 @@ public:
     bool AudibleAlarm() const { return audibleAlarm_; }
     bool AutoSort() const { return autoSort_; }
     bool AlwaysResolve() const { return alwaysResolve_; }
-    // Every host is probed each interval instead of one host per tick.
+    // Every host gets an echo request each interval, not one host per tick.
     bool ProbeAllHosts() const { return probeAllHosts_; }
-    void SetProbeAllHosts(bool on) { probeAllHosts_ = on; }
 
     void SetAlarmTreshold(std::string text);
     void SetTries(std::string text);
@@ -47,6 +56,7 @@ public:
     void SetAudibleAlarm(bool on);
     void SetAutoSort(bool on);
     void SetAlwaysResolve(bool on);
+    void SetProbeAllHosts(bool on);
 
     // Gives the monitor window the stay-on-top style when StayOnTop is on
     // and the normal one when it is off. The window starts in the normal
@@ -56,8 +66,10 @@ public:
 
     void SetListener(SettingsListener* listener) { listener_ = listener; }
 
-    // Reads the file's record into the six stored values; a missing file
-    // changes nothing. Throws IoError with no value changed.
+    // Reads the file's record into the six stored values and its block into
+    // the later settings; a missing file changes nothing. Throws IoError
+    // with no value changed, and ExtraSettingsDamaged once the record's
+    // values and the block's defaults are set.
     void LoadSettings(const std::string& path = SettingsFileName);
     // Replaces the file safely: on a failure the old file stays whole.
     void SaveSettings(const std::string& path = SettingsFileName) const;

@@ -1,5 +1,6 @@
 #include "Common/Errors.h"
 #include "Common/Utf8Text.h"
+#include "Settings/SettingsBlock.h"
 #include "Settings/SettingsRecord.h"
 
 #include <cstddef>
@@ -17,12 +18,25 @@ bool SavedAsItFits(const std::string& read, const std::string& again, std::size_
     return again == read.substr(0, vigil::Utf8::CutLength(read, capacity));
 }
 
+// The block behind the record: a damaged one gives the defaults, and what
+// was read comes back the same, undamaged, after a save.
+bool BlockSavedAsRead(std::string_view tail)
+{
+    const auto read = vigil::SettingsBlock::Decode(tail);
+    if (read.damaged && read.settings != vigil::ExtraSettings{}) return false;
+    const auto again = vigil::SettingsBlock::Decode(vigil::SettingsBlock::Encode(read.settings));
+    return !again.damaged && again.settings == read.settings;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    if (size >= vigil::SettingsRecord::Size && !BlockSavedAsRead(bytes.substr(vigil::SettingsRecord::Size)))
+        __builtin_trap();
     try {
-        const auto stored = vigil::SettingsRecord::Decode(std::string_view(reinterpret_cast<const char*>(data), size));
+        const auto stored = vigil::SettingsRecord::Decode(bytes);
         const auto again = vigil::SettingsRecord::Decode(vigil::SettingsRecord::Encode(stored));
         if (!SavedAsItFits(stored.alarmTreshold, again.alarmTreshold, 7) || !SavedAsItFits(stored.tries, again.tries, 2) ||
             !SavedAsItFits(stored.pingInterval, again.pingInterval, 5))

@@ -1,6 +1,7 @@
 #include "About/Window/TAboutFrm.h"
 
 #include "About/HelpText.h"
+#include "Common/Window/ErrorBox.h"
 #include "Common/Window/TextCodec.h"
 #include "Pictures/Pictures.h"
 
@@ -66,7 +67,7 @@ TAboutFrm::TAboutFrm(QWidget* parent)
 void TAboutFrm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    CatchAndReport([this] { FormShow(); });
 }
 
 void TAboutFrm::FormShow()

@@ -1,5 +1,6 @@
 #include "History/Window/THistoryFrm.h"
 
+#include "Common/Window/ErrorBox.h"
 #include "Common/Window/TextCodec.h"
 #include "Common/Window/YesNoBox.h"
 
@@ -74,7 +75,7 @@ void THistoryFrm::SetTextRed()
 void THistoryFrm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) log_.TrimToShownLines();
+    if (!event->spontaneous()) CatchAndReport([this] { log_.TrimToShownLines(); });
 }
 
 void THistoryFrm::Button1Click()
@@ -84,7 +85,9 @@ void THistoryFrm::Button1Click()
 
 void THistoryFrm::Button2Click()
 {
-    log_.AskAndClear([this](const std::string& question) { return AskYesNo(this, ToQString(question)); });
+    CatchAndReport([this] {
+        log_.AskAndClear([this](const std::string& question) { return AskYesNo(this, ToQString(question)); });
+    });
 }
 
 void THistoryFrm::TextAppended(std::string_view added)
@@ -109,7 +112,7 @@ void THistoryFrm::TextReplaced()
 void THistoryFrm::MemoEdited()
 {
     if (updatingView_) return;
-    log_.SetText(ToUtf8(history_->toPlainText()));
+    CatchAndReport([this] { log_.SetText(ToUtf8(history_->toPlainText())); });
 }
 
 }  // namespace vigil

@@ -21,6 +21,53 @@ QStringList Arguments(int argc, char** argv)
     return arguments;
 }
 
+// The options that QApplication takes itself, with one dash or two. Most
+// take their value as the next argument; "=" joins it to a few.
+struct QtOption {
+    const char* name;
+    bool takesValue;
+    bool joinsValue;
+};
+
+constexpr QtOption QtOptions[] = {
+    {"platform", true, false},        {"platformpluginpath", true, false}, {"platformtheme", true, false},
+    {"plugin", true, false},          {"qwindowgeometry", true, false},    {"geometry", true, false},
+    {"qwindowicon", true, false},     {"icon", true, false},               {"qwindowtitle", true, false},
+    {"title", true, false},           {"display", true, false},            {"name", true, false},
+    {"session", true, false},         {"style", true, true},               {"stylesheet", true, true},
+    {"reverse", false, false},        {"widgetcount", false, false},       {"nograb", false, false},
+    {"dograb", false, false},
+};
+
+const QtOption* FindQtOption(const QString& argument, bool& joined)
+{
+    if (!argument.startsWith(QLatin1Char('-'))) return nullptr;
+    const QString word = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    for (const QtOption& option : QtOptions) {
+        const QString name = QLatin1String(option.name);
+        joined = option.joinsValue && word.startsWith(name + QLatin1Char('='));
+        if (word == name || joined) return &option;
+    }
+    return nullptr;
+}
+
+// Takes Qt's own options and their values out of the arguments: they go
+// on to the application object. Gives the reason when a value is missing.
+std::optional<QString> TakeOutQtOptions(QStringList& arguments)
+{
+    QStringList rest;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        bool joined = false;
+        const QtOption* option = i > 0 ? FindQtOption(arguments[i], joined) : nullptr;
+        if (!option)
+            rest << arguments[i];
+        else if (option->takesValue && !joined && ++i == arguments.size())
+            return QStringLiteral("Missing value after '%1'.").arg(arguments.last());
+    }
+    arguments = rest;
+    return std::nullopt;
+}
+
 QString HelpText(const QCommandLineParser& parser)
 {
     QString text = parser.helpText();
@@ -64,7 +111,9 @@ std::optional<int> HandleCommandLine(int argc, char** argv)
     parser.addOption(help);
     parser.addOption(version);
 
-    if (!parser.parse(Arguments(argc, argv))) return Usage(parser.errorText());
+    QStringList arguments = Arguments(argc, argv);
+    if (const auto missing = TakeOutQtOptions(arguments)) return Usage(*missing);
+    if (!parser.parse(arguments)) return Usage(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
         return Usage(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
     if (parser.isSet(help)) return Print(HelpText(parser));

@@ -1,5 +1,6 @@
 #include "MainForm/Window/MonitorTableModel.h"
 
+#include "Common/Window/ErrorBox.h"
 #include "Common/Window/TextCodec.h"
 
 #include <QColor>
@@ -49,8 +50,12 @@ QVariant MonitorTableModel::data(const QModelIndex& index, int role) const
 bool MonitorTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
-    table_.EditText(index.column(), index.row(), ToUtf8(value.toString()));
-    return true;
+    bool edited = false;
+    CatchAndReport([&] {
+        table_.EditText(index.column(), index.row(), ToUtf8(value.toString()));
+        edited = true;
+    });
+    return edited;
 }
 
 Qt::ItemFlags MonitorTableModel::flags(const QModelIndex& index) const

@@ -2,6 +2,7 @@
 
 #include "Common/Errors.h"
 #include "MainForm/HostMonitor.h"
+#include "MainForm/Window/VigilApplication.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -44,7 +45,12 @@ ShutdownRequests::ShutdownRequests(HostMonitor& monitor, QObject* parent) : QObj
         action.sa_flags = SA_RESTART;
         for (int signal : Signals) ::sigaction(signal, &action, nullptr);
     }
-    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &ShutdownRequests::Shutdown);
+    // The session may go on after its request to save (a checkpoint, a
+    // cancelled logout): the program saves and runs on. Its request to quit
+    // ends the program.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &ShutdownRequests::SaveForSession);
+    if (auto* app = qobject_cast<VigilApplication*>(qApp))
+        connect(app, &VigilApplication::quitRequested, this, &ShutdownRequests::Shutdown);
 }
 
 ShutdownRequests::~ShutdownRequests()
@@ -66,6 +72,11 @@ void ShutdownRequests::SignalArrived()
 void ShutdownRequests::Shutdown()
 {
     monitor_.ExitAtShutdown(ReportToStderr);
+}
+
+void ShutdownRequests::SaveForSession()
+{
+    monitor_.SaveForSession(ReportToStderr);
 }
 
 }  // namespace vigil

@@ -8,18 +8,22 @@ namespace vigil {
 
 class HostMonitor;
 
-// SIGTERM, SIGHUP and SIGINT, and the desktop session's request to save
-// before it ends, run the Exit command; the program then ends even when a
-// save fails, whose error goes to stderr. The signal handler only writes a
-// byte into a pipe; the event loop reads it and does the rest.
+// SIGTERM, SIGHUP and SIGINT, and the desktop session's request to quit,
+// run the Exit command once the probe in flight is done; the program then
+// ends even when a save fails, whose error goes to stderr. The session's
+// request to save saves the host list and the history as they stand, and
+// the program runs on. The signal handler only writes a byte into a pipe;
+// the event loop reads it and does the rest.
 class ShutdownRequests : public QObject {
     Q_OBJECT
 public:
     explicit ShutdownRequests(HostMonitor& monitor, QObject* parent = nullptr);
     ~ShutdownRequests() override;
 
-    // What a signal or the session's request runs.
+    // What a signal or the session's request to quit runs.
     void Shutdown();
+    // What the session's request to save runs.
+    void SaveForSession();
 
 private:
     HostMonitor& monitor_;

@@ -1,7 +1,7 @@
 #include "MainForm/Window/SingleCopy.h"
 
 #include "Common/FolderLock.h"
-#include "MainForm/Window/VigilApplication.h"
+#include "Common/Window/ErrorBox.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>

@@ -1,6 +1,7 @@
 #include "MainForm/Window/TMainFrm.h"
 
 #include "About/Window/TAboutFrm.h"
+#include "Common/Window/ErrorBox.h"
 #include "Common/Window/TextCodec.h"
 #include "Common/Window/YesNoBox.h"
 #include "History/Window/THistoryFrm.h"
@@ -22,7 +23,6 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QToolButton>
 
@@ -50,7 +50,7 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     setFont(font);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (current.isValid()) monitor_.MoveCurrentCell(current.row(), current.column());
+        if (current.isValid()) CatchAndReport([&] { monitor_.MoveCurrentCell(current.row(), current.column()); });
     });
     connect(grid_, &MonitorGrid::doubleClickedAnywhere, this, &TMainFrm::StringGridDblClick);
 
@@ -128,7 +128,7 @@ void TMainFrm::showEvent(QShowEvent* event)
     if (formShown_) return;
     formShown_ = true;
     // After the window is up, so that a failing load still shows it.
-    QTimer::singleShot(0, this, [this] { monitor_.LoadAtStartUp(); });
+    QTimer::singleShot(0, this, [this] { CatchAndReport([this] { monitor_.LoadAtStartUp(); }); });
 }
 
 void TMainFrm::resizeEvent(QResizeEvent* event)
@@ -181,23 +181,26 @@ void TMainFrm::SetStayOnTop(bool on)
 void TMainFrm::UseSweep(EchoTransport& transport)
 {
     sweepRunner_ = new SweepRunner(transport, *pingTimer_,
-                                   [this](const std::vector<SweepResult>& results) { monitor_.ApplySweepResults(results); }, this);
+                                   [this](const std::vector<SweepResult>& results) {
+                                       CatchAndReport([&] { monitor_.ApplySweepResults(results); });
+                                   },
+                                   this);
     monitor_.SetSweeper(sweepRunner_);
 }
 
 void TMainFrm::SpeedButton1Click()
 {
-    monitor_.PressStartStop(startStopButton_->isChecked());
+    CatchAndReport([this] { monitor_.PressStartStop(startStopButton_->isChecked()); });
 }
 
 void TMainFrm::SpeedButton4Click()
 {
-    monitor_.RunCommand([this] { if (settingsFrm_) settingsFrm_->exec(); });
+    CatchAndReport([this] { monitor_.RunCommand([this] { if (settingsFrm_) settingsFrm_->exec(); }); });
 }
 
 void TMainFrm::SpeedButton6Click()
 {
-    monitor_.RunCommand([this] { monitor_.Clear(); });
+    CatchAndReport([this] { monitor_.RunCommand([this] { monitor_.Clear(); }); });
 }
 
 void TMainFrm::SpeedButton2Click()
@@ -206,7 +209,7 @@ void TMainFrm::SpeedButton2Click()
         findDialog_ = new TFindDlg(this);
         connect(findDialog_, &TFindDlg::find, this, [this](const QString& text) {
             const std::string bytes = ToUtf8(text);
-            monitor_.RunCommand([this, bytes] { monitor_.FindHost(bytes); });
+            CatchAndReport([this, bytes] { monitor_.RunCommand([this, bytes] { monitor_.FindHost(bytes); }); });
         });
     }
     findDialog_->Execute();
@@ -219,8 +222,7 @@ void TMainFrm::SpeedButton3Click()
 
 void TMainFrm::SpeedButton5Click()
 {
-    // Not held back for a probe that waits: the table is saved as it stands.
-    monitor_.Exit();
+    CatchAndReport([this] { monitor_.RequestExit(); });
 }
 
 void TMainFrm::StringGridDblClick()
@@ -230,7 +232,7 @@ void TMainFrm::StringGridDblClick()
 
 void TMainFrm::PingTimerTimer()
 {
-    StartProbe(monitor_.BeginTick());
+    CatchAndReport([this] { StartProbe(monitor_.BeginTick()); });
 }
 
 void TMainFrm::StartProbe(const std::optional<PendingProbe>& pending)
@@ -240,8 +242,8 @@ void TMainFrm::StartProbe(const std::optional<PendingProbe>& pending)
 
 void TMainFrm::FinishProbe(const PendingProbe& pending, const EchoOutcome& outcome)
 {
-    auto release = qScopeGuard([this] { PostReleasedCommands(); });
-    monitor_.FinishTick(pending, outcome);
+    CatchAndReport([&] { monitor_.FinishTick(pending, outcome); });
+    PostReleasedCommands();
 }
 
 void TMainFrm::PostReleasedCommands()
@@ -249,13 +251,15 @@ void TMainFrm::PostReleasedCommands()
     // One event each, so that an error in one is shown and the next still
     // runs; after them, the tick the timer missed while the probe waited.
     for (auto n = monitor_.Commands().ReleasedCount(); n > 0; --n)
-        QMetaObject::invokeMethod(this, [this] { monitor_.Commands().RunNextReleased(); }, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(this, [this] { StartProbe(monitor_.BeginMissedTick()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { CatchAndReport([this] { monitor_.Commands().RunNextReleased(); }); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { CatchAndReport([this] { StartProbe(monitor_.BeginMissedTick()); }); }, Qt::QueuedConnection);
 }
 
 void TMainFrm::AlarmTimerTimer()
 {
-    monitor_.RingAlarm();
+    CatchAndReport([this] { monitor_.RingAlarm(); });
 }
 
 void TMainFrm::ShowCurrentCell()

@@ -1,20 +1,15 @@
 #include "MainForm/Window/VigilApplication.h"
 
 #include "Common/Errors.h"
-#include "Common/Utf8Text.h"
+#include "Common/Window/ErrorBox.h"
 #include "Common/Window/TextCodec.h"
 
 #include <QMessageBox>
+#include <QMetaMethod>
 
 #include <exception>
 
 namespace vigil {
-
-namespace {
-
-constexpr std::size_t FatalMessageLength = 255;
-
-}  // namespace
 
 VigilApplication::VigilApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -26,22 +21,25 @@ bool VigilApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        ShowErrorBox(error.what());
+        ++errorsPastHandlers_;
+        qWarning("Vigil: an error left its event handler: %s", error.what());
+        ReportError(error.what());
         return false;
     }
 }
 
-void ShowErrorBox(const std::string& message)
+bool VigilApplication::event(QEvent* event)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Vigil"), ToQString(ErrorBoxText(message)),
-                    QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+    if (event->type() != QEvent::Quit || !isSignalConnected(QMetaMethod::fromSignal(&VigilApplication::quitRequested)))
+        return QApplication::event(event);
+    emit quitRequested();
+    return true;
 }
 
 void ShowIcmpErrorBox(const std::string& message)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("ICMP ERROR"),
-                    ToQString(message.substr(0, Utf8::CutLength(message, FatalMessageLength))),
+                    ToQString(message),
                     QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
     box.exec();
 }

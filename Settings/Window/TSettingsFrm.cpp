@@ -1,7 +1,7 @@
 #include "Settings/Window/TSettingsFrm.h"
 
+#include "Common/Window/ErrorBox.h"
 #include "Common/Window/TextCodec.h"
-#include "MainForm/Window/ProbeTimer.h"
 #include "MainForm/Window/TMainFrm.h"
 #include "Settings/Window/NumberBox.h"
 
@@ -16,10 +16,12 @@
 namespace vigil {
 
 TSettingsFrm::TSettingsFrm(SettingsValues& values, TMainFrm& mainFrm, EchoProbe& probe, QWidget* parent)
-    : QDialog(parent), values_(values), mainFrm_(mainFrm), logic_(values, mainFrm.PingTimerObject(), probe)
+    : QDialog(parent), values_(values), mainFrm_(mainFrm), logic_(values, mainFrm.Monitor().PingTimer(), probe)
 {
     setWindowTitle("Settings");
-    setFixedSize(254, 249);
+    // The layout's 254 x 249, grown by one row below the buttons for the
+    // settings that came later.
+    setFixedSize(254, 272);
     QFont font = this->font();
     font.setPixelSize(10);
     setFont(font);
@@ -46,6 +48,9 @@ TSettingsFrm::TSettingsFrm(SettingsValues& values, TMainFrm& mainFrm, EchoProbe&
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, b.handler);
     }
+    probeAllHosts_ = AddCheckBox("&Probe all hosts each interval",
+                                 "Send every host an echo request each interval instead of one host per tick", 26,
+                                 250, 185, &SettingsValues::SetProbeAllHosts);
 
     values_.SetListener(this);
     SettingsChanged();
@@ -66,7 +71,7 @@ NumberBox* TSettingsFrm::AddNumberRow(const char* label, const char* hint, const
     box->SetAccessibleText(QString(label).remove(QLatin1Char(':')), QStringLiteral("%1 (%2)").arg(hint, unit));
     // std::invoke rather than ".*": g++ 12's vptr sanitizer breaks that call inside a lambda.
     connect(box, &NumberBox::textChanged, this,
-            [this, set](const QString& text) { std::invoke(set, values_, ToUtf8(text)); });
+            [this, set](const QString& text) { CatchAndReport([&] { std::invoke(set, values_, ToUtf8(text)); }); });
     return box;
 }
 
@@ -77,7 +82,8 @@ QCheckBox* TSettingsFrm::AddCheckBox(const char* caption, const char* hint, int 
     box->setLayoutDirection(Qt::RightToLeft);  // the caption on the left of the box
     box->setGeometry(left, top, width + 20, 15);
     box->setToolTip(hint);
-    connect(box, &QCheckBox::clicked, this, [this, set](bool on) { std::invoke(set, values_, on); });
+    connect(box, &QCheckBox::clicked, this,
+            [this, set](bool on) { CatchAndReport([&] { std::invoke(set, values_, on); }); });
     return box;
 }
 
@@ -87,7 +93,8 @@ void TSettingsFrm::SettingsChanged()
     tries_->setText(ToQString(values_.Tries()));
     pingInterval_->setText(ToQString(values_.PingInterval()));
     for (auto [box, on] : {std::pair{stayOnTop_, values_.StayOnTop()}, std::pair{audibleAlarm_, values_.AudibleAlarm()},
-                           std::pair{autoSort_, values_.AutoSort()}, std::pair{alwaysResolve_, values_.AlwaysResolve()}}) {
+                           std::pair{autoSort_, values_.AutoSort()}, std::pair{alwaysResolve_, values_.AlwaysResolve()},
+                           std::pair{probeAllHosts_, values_.ProbeAllHosts()}}) {
         QSignalBlocker block(box);
         box->setChecked(on);
     }
@@ -97,25 +104,27 @@ void TSettingsFrm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // A restore from minimised is the window system's show, not an opening.
-    if (!event->spontaneous()) logic_.Reload();
+    if (!event->spontaneous()) CatchAndReport([this] { logic_.Reload(); });
 }
 
 void TSettingsFrm::Button1Click()
 {
-    mainFrm_.Monitor().RunCommand([this] {
-        logic_.Ok();
-        accept();
+    CatchAndReport([this] {
+        mainFrm_.Monitor().RunCommand([this] {
+            logic_.Ok();
+            accept();
+        });
     });
 }
 
 void TSettingsFrm::Button3Click()
 {
-    mainFrm_.Monitor().RunCommand([this] { logic_.Apply(); });
+    CatchAndReport([this] { mainFrm_.Monitor().RunCommand([this] { logic_.Apply(); }); });
 }
 
 void TSettingsFrm::Button2Click()
 {
-    mainFrm_.Monitor().RunCommand([this] { logic_.RestoreDefaults(); });
+    CatchAndReport([this] { mainFrm_.Monitor().RunCommand([this] { logic_.RestoreDefaults(); }); });
 }
 
 }  // namespace vigil

@@ -27,6 +27,7 @@ public:
     QCheckBox* AudibleAlarm() const { return audibleAlarm_; }
     QCheckBox* AutoSort() const { return autoSort_; }
     QCheckBox* AlwaysResolve() const { return alwaysResolve_; }
+    QCheckBox* ProbeAllHosts() const { return probeAllHosts_; }
 
     void Button1Click();
     void Button3Click();
@@ -46,6 +47,7 @@ private:
     QCheckBox* audibleAlarm_;
     QCheckBox* autoSort_;
     QCheckBox* alwaysResolve_;
+    QCheckBox* probeAllHosts_;
 
     NumberBox* AddNumberRow(const char* label, const char* hint, const char* unit, int top,
                             NumberRange range, void (SettingsValues::*set)(std::string));

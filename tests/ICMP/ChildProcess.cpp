@@ -45,7 +45,7 @@ void ChildProcess::Reap(bool kill)
 {
     if (pid_ <= 0) return;
     if (kill) ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    ::waitpid(pid_, &status_, 0);
     pid_ = -1;
 }
 

@@ -20,6 +20,8 @@ public:
     // Waits up to limit for the program to end, ends it otherwise, and
     // returns all its output.
     std::string Finish(std::chrono::milliseconds limit);
+    // The wait status once Finish has reaped the program, else -1.
+    int ExitStatus() const { return status_; }
 
 private:
     bool ReadSome(std::chrono::steady_clock::time_point end);
@@ -27,6 +29,7 @@ private:
 
     int pid_ = -1;
     int output_ = -1;
+    int status_ = -1;
     std::string collected_;
 };
 

@@ -147,15 +147,45 @@ TEST(EchoServiceDeathTest, NoSocketAtAllIsFatal)
         "ping socket: Permission denied, raw socket: Operation not permitted\\. .*ping_group_range.*cap_net_raw");
 }
 
-TEST(EchoServiceDeathTest, FatalErrorGoesToTheReporterCutTo255Characters)
+// A fatal error's text and the bytes of it that reach the reporter.
+struct FatalCutCase {
+    const char* name;
+    std::string text;
+    std::size_t kept;
+};
+
+std::string Repeat(const std::string& text, int times)
 {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+class FatalErrorDeathTest : public ::testing::TestWithParam<FatalCutCase> {};
+
+TEST_P(FatalErrorDeathTest, GoesToTheReporterCutTo255BytesBeforeAWholeCharacter)
+{
+    const auto& [name, text, kept] = GetParam();
+    const std::string expected = text.substr(0, kept);
     EXPECT_EXIT(
         {
-            SetFatalErrorReporter([](const std::string& text) { std::cerr << "[" << text << "]"; });
-            FatalError(std::string(300, 'x'));
+            SetFatalErrorReporter([&](const std::string& shown) {
+                std::cerr << (shown == expected ? "as expected" : "got " + std::to_string(shown.size()) + " bytes");
+            });
+            FatalError(text);
         },
-        ::testing::ExitedWithCode(1), "^\\[x{255}\\]$");
+        ::testing::ExitedWithCode(1), "^as expected$");
 }
+
+// "é" is 2 bytes, "東" 3, the emoji 4.
+INSTANTIATE_TEST_SUITE_P(Texts, FatalErrorDeathTest, ::testing::Values(
+    FatalCutCase{"Ascii", std::string(300, 'x'), 255},
+    FatalCutCase{"Short", "socket: \xe6\x9d\xb1", 11},
+    FatalCutCase{"LatinOneByteOver", Repeat("\xc3\xa9", 128), 254},
+    FatalCutCase{"CjkEndingAt255", Repeat("\xe6\x9d\xb1", 90), 255},
+    FatalCutCase{"CjkAfterOneLetter", "a" + Repeat("\xe6\x9d\xb1", 90), 253},
+    FatalCutCase{"Emoji", Repeat("\xf0\x9f\x96\xa5", 64), 252}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class CapabilityTest : public ::testing::TestWithParam<EchoSocketChoice> {};
 

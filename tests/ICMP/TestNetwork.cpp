@@ -3,8 +3,10 @@
 #include "ICMP/Resolver.h"
 
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 #include <sys/mount.h>
+#include <sys/wait.h>
 
 namespace vigil::test {
 namespace {
@@ -21,6 +23,48 @@ bool InTestNetwork()
 std::string TestNetworkFile(const std::string& name)
 {
     return std::string(std::getenv("VIGIL_TESTNET")) + "/" + name;
+}
+
+int RunProgram(const std::vector<std::string>& command)
+{
+    ChildProcess program(command);
+    program.Finish(std::chrono::seconds(10));
+    const int status = program.ExitStatus();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+// The range host's local routing table decides which of its addresses
+// answer: a blackhole route there swallows one address.
+void RouteInRangeHost(const std::string& change, const std::string& address)
+{
+    if (RunProgram({"ip", "-n", "range", "route", change, "blackhole", address, "table", "local"}) != 0)
+        throw std::runtime_error("cannot " + change + " the blackhole route for " + address);
+}
+
+}  // namespace
+
+void TakeDown(const std::string& address)
+{
+    RouteInRangeHost("add", address);
+}
+
+void BringBack(const std::string& address)
+{
+    RouteInRangeHost("del", address);
+}
+
+int NameQueries(const std::string& name, const std::string& type)
+{
+    std::istringstream lines(ReadFile(TestNetworkFile("name-queries")));
+    std::string queried;
+    std::string queriedType;
+    int count = 0;
+    int total = 0;
+    while (lines >> queried >> queriedType >> count)
+        if (queried == name && (type.empty() || type == queriedType)) total += count;
+    return total;
 }
 
 PingGroupRange::PingGroupRange(const std::string& range) : old_(ReadFile(PingGroupRangeFile))

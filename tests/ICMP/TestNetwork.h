@@ -70,11 +70,51 @@ constexpr const char* DualName = "dual.vigil.test";  // 10.0.1.2, which answers,
 constexpr int SlowDelayMs = 50;
 constexpr int LateDelayMs = 1000;
 constexpr int StrayMs = 2000;
+// Ranges: every address of the answering range answers echo (kernel);
+// every address of the silent range swallows every packet, no error back.
+constexpr const char* AnsweringRange = "10.1.0.0/23";
+constexpr const char* AnsweringRange6 = "fd00:1::/64";
+constexpr const char* SilentRange = "10.1.2.0/23";
+constexpr const char* SilentRange6 = "fd00:1:0:1::/64";
+constexpr const char* Flaky = "10.1.0.99";  // in the answering range, for TakeDown and BringBack
+constexpr const char* Flaky6 = "fd00:1::99";
+constexpr const char* FlakyName = "flaky.vigil.test";
+constexpr const char* Unanswered = "10.1.2.2";  // in the silent range
+constexpr const char* Unanswered6 = "fd00:1:0:1::2";
+// TCP: the answering host accepts connections on ListeningPort and closes
+// them at once; its ClosedPort answers with a reset.
+constexpr int ListeningPort = 80;
+constexpr int ClosedPort = 81;
+constexpr const char* TcpDrop = "10.0.16.2";    // answers echo, drops connection requests
+constexpr const char* TcpReject = "10.0.17.2";  // answers echo, refuses connections with port unreachable
+constexpr const char* Delayed = "10.0.18.2";    // every packet 25 ms late each way; accepts on ListeningPort
+constexpr const char* TcpDrop6 = "fd00:0:0:16::2";
+constexpr const char* TcpReject6 = "fd00:0:0:17::2";
+constexpr const char* Delayed6 = "fd00:0:0:18::2";
+constexpr int DelayedRoundTripMs = 50;
+// Names that only the counting name server knows (resolv.counting.conf):
+// CountedName has 10.1.0.1 and fd00:1::1, CountedName4 only 10.1.0.2,
+// CountedName6 only fd00:1::2, CountedSilentName 10.1.2.1 and fd00:1:0:1::1.
+constexpr const char* CountedName = "counted.vigil.test";
+constexpr const char* CountedName4 = "counted4.vigil.test";
+constexpr const char* CountedName6 = "counted6.vigil.test";
+constexpr const char* CountedSilentName = "counted-silent.vigil.test";
 }  // namespace host
 
 bool InTestNetwork();
 // A file of the test network's private configuration, such as "resolv.silent.conf".
 std::string TestNetworkFile(const std::string& name);
+
+// Runs a program to its end (10 s at most) and returns its exit code, -1
+// when it did not end by itself.
+int RunProgram(const std::vector<std::string>& command);
+// Silences one address of the answering range (no reply, no error) and
+// brings it back; both throw when the test network refuses.
+void TakeDown(const std::string& address);
+void BringBack(const std::string& address);
+// How many queries for name the counting name server has answered, of
+// one type ("A", "AAAA") or, by default, of all.
+int NameQueries(const std::string& name, const std::string& type = "");
 
 #define VIGIL_REQUIRE_TEST_NETWORK()                                                               \
     do {                                                                                           \

@@ -186,5 +186,50 @@ TEST_F(MonitorCommands, StartupEndsAtTheFirstFailingLoad)
     EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "history red"), 0);
 }
 
+// A damaged block behind the settings record ends no load: the record and
+// the host list are read, and the damage is told once, beside any failure
+// of a later load.
+struct DamagedBlockCase {
+    const char* name;
+    bool historyUnreadable;
+    const char* message;
+};
+
+class DamagedSettingsBlock : public test::HostMonitorTest, public testing::WithParamInterface<DamagedBlockCase> {};
+
+TEST_P(DamagedSettingsBlock, LeavesTheStartupLoadsGoingAndIsToldOnce)
+{
+    SettingsValues stored;
+    stored.SetPingInterval("250");
+    stored.SetProbeAllHosts(true);
+    stored.SaveSettings();
+    std::string bytes = ReadFile("Vigil.cfg");
+    bytes.back() ^= 1;  // the block's CRC
+    WriteFile("Vigil.cfg", bytes);
+    MonitorTable saved;
+    saved.SetText(T::AddressCol, 1, "from file");
+    SaveStringGrid(saved);
+    if (GetParam().historyUnreadable) std::filesystem::create_directory("Vigil.his");
+    settings.SetProbeAllHosts(true);
+    try {
+        monitor.LoadAtStartUp();
+        ADD_FAILURE() << "nothing told";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), GetParam().message);
+    }
+    EXPECT_EQ(view.interval, 250);
+    EXPECT_FALSE(settings.ProbeAllHosts());
+    EXPECT_EQ(Cell(T::AddressCol, 1), "from file");
+    EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "history red"),
+              GetParam().historyUnreadable ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, DamagedSettingsBlock, testing::Values(
+    DamagedBlockCase{"Alone", false, "The extra settings in Vigil.cfg are damaged; their defaults apply."},
+    DamagedBlockCase{"BesideAnUnreadableHistory", true,
+                     "The extra settings in Vigil.cfg are damaged; their defaults apply.\n"
+                     "Cannot open file Vigil.his"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vigil

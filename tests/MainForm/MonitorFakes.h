@@ -54,6 +54,7 @@ public:
     std::vector<std::string> probed;
     int timeOut = 3000;
     bool alwaysResolve = false;
+    bool lookingUp = false;  // what LookingUp answers
 
     EchoOutcome Probe(const std::string& host) override
     {
@@ -64,6 +65,7 @@ public:
         if (queue.size() > 1) queue.pop_front();
         return outcome;
     }
+    bool LookingUp() const override { return lookingUp; }
     void SetTimeOut(int ms) override { timeOut = ms; }
     int TimeOut() const override { return timeOut; }
     void SetAlwaysResolve(bool on) override { alwaysResolve = on; }

@@ -250,7 +250,16 @@ INSTANTIATE_TEST_SUITE_P(History, AlarmLine, testing::Values(
     WordCase{"x No response from 10.0.0.1", "10.0.0.1", true},
     WordCase{"remark: 10.0.0.1 is in maintenance", "10.0.0.1", true},
     WordCase{"(10.0.0.1)", "10.0.0.1", true},
-    WordCase{"router-2 down", "router", false}));
+    WordCase{"router-2 down", "router", false},
+    WordCase{"x No response from core_router", "router", false},
+    WordCase{"x No response from \xe3\x83\xab\xe3\x83\xbc\xe3\x82\xbf\xe3\x83\xbc", "\xe3\x82\xbf\xe3\x83\xbc", false},
+    WordCase{"x No response from 2001:db8::1:5", "2001:db8::1", false},
+    WordCase{"x No response from 2001:db8::1%eth0", "2001:db8::1", false},
+    WordCase{"x No response from 2001:db8::1", "db8::1", false},
+    WordCase{"x No response from [2001:db8::1]", "2001:db8::1", false},
+    WordCase{"x No response from 2001:db8::1", "2001:db8::1", true},
+    WordCase{"x No response from fe80::1%eth0", "fe80::1%eth0", true},
+    WordCase{"x No response from [2001:db8::1]", "[2001:db8::1]", true}));
 
 }  // namespace
 }  // namespace vigil

@@ -16,6 +16,13 @@ using T = MonitorTable;
 using test::Column;
 using test::PutHosts;
 
+std::string Repeat(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 TEST(PackStringGrid, SqueezesOutRowsWithoutAddressKeepingOrderAndTags)
 {
     MonitorTable table;
@@ -46,6 +53,36 @@ TEST(PackStringGrid, CutsEveryTextToFiftyAndCountsBlanksAsAnAddress)
     EXPECT_EQ(table.Text(T::LocationCol, 1), std::string(50, 'L'));
     EXPECT_EQ(table.Text(T::TriesCol, 1), std::string(50, '7'));
 }
+
+// A text longer than 50 bytes and the bytes of it that compaction keeps.
+struct PackCutCase {
+    const char* name;
+    int col;
+    std::string text;
+    std::size_t kept;
+};
+
+class PackCut : public testing::TestWithParam<PackCutCase> {};
+
+TEST_P(PackCut, EndsBeforeAWholeCharacter)
+{
+    const auto& [name, col, text, kept] = GetParam();
+    MonitorTable table;
+    table.SetText(T::AddressCol, 2, "10.0.0.1");
+    table.SetText(col, 2, text);
+    PackStringGrid(table);
+    EXPECT_EQ(table.Text(col, 1), text.substr(0, kept));
+}
+
+// "ю" is 2 bytes, "東" 3, the emoji 4.
+INSTANTIATE_TEST_SUITE_P(Texts, PackCut, testing::Values(
+    PackCutCase{"CjkLocation", T::LocationCol, Repeat("\xe6\x9d\xb1", 17), 48},
+    PackCutCase{"CjkAfterTwoLetters", T::DescriptionCol, "ab" + Repeat("\xe6\x9d\xb1", 17), 50},
+    PackCutCase{"CjkAfterOneLetter", T::CommentCol, "a" + Repeat("\xe6\x9d\xb1", 17), 49},
+    PackCutCase{"CyrillicOneByteOver", T::LocationCol, "a" + Repeat("\xd1\x8e", 25), 49},
+    PackCutCase{"EmojiComment", T::CommentCol, Repeat("\xf0\x9f\x96\xa5", 13), 48},
+    PackCutCase{"EmojiEndingAtFifty", T::CommentCol, "ab" + Repeat("\xf0\x9f\x96\xa5", 13), 50}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PackStringGrid, WithoutAnyAddressClearsEveryRow)
 {

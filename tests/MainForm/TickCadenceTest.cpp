@@ -1,5 +1,8 @@
 #include "HostMonitorFixture.h"
 
+#include "Settings/SettingsDialogLogic.h"
+
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -57,6 +60,37 @@ TEST_F(TickCadence, StopHeldBackDuringTheProbeDropsTheMissedTick)
     EXPECT_FALSE(view.pingTimer);
     EXPECT_FALSE(monitor.BeginMissedTick());
 }
+
+// A button of the settings dialog pressed during the probe, with the
+// interval it sets.
+struct SettingsCase {
+    const char* name;
+    void (SettingsDialogLogic::*button)();
+    const char* interval;
+};
+
+class SettingsHeldBack : public TickCadence, public testing::WithParamInterface<SettingsCase> {};
+
+// The new interval takes hold at once: 0 stops the ticks, and a longer one
+// leaves the next tick to the timer's new count.
+TEST_P(SettingsHeldBack, NewIntervalDropsTheMissedTick)
+{
+    SettingsDialogLogic dialog{settings, monitor.PingTimer(), probe};
+    auto pending = TickInFlightAndTimerTicksAgain();
+    settings.SetPingInterval(GetParam().interval);
+    monitor.RunCommand([&] { std::invoke(GetParam().button, dialog); });
+    monitor.FinishTick(*pending, ScriptedProbe::Silent("a"));
+    RunReleasedCommands();
+    EXPECT_EQ(view.interval, std::stoi(GetParam().interval));
+    EXPECT_FALSE(monitor.BeginMissedTick());
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, SettingsHeldBack, testing::Values(
+    SettingsCase{"ApplyZero", &SettingsDialogLogic::Apply, "0"},
+    SettingsCase{"OkZero", &SettingsDialogLogic::Ok, "0"},
+    SettingsCase{"ApplyLonger", &SettingsDialogLogic::Apply, "5000"},
+    SettingsCase{"ApplySame", &SettingsDialogLogic::Apply, "1000"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The probe cycle on a fake clock: the timer ticks every interval, each
 // probe takes probeMs, and the window's part is played in time order.

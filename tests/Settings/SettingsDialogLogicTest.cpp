@@ -58,8 +58,11 @@ TEST_F(SettingsDialog, DefaultResetsAllButAudibleAlarmAndLeavesTheWindowOnTopAtO
     values.SetAlwaysResolve(false);
     values.SetAudibleAlarm(false);
     values.SetStayOnTop(true);
+    values.SetProbeAllHosts(true);
 
     dialog.RestoreDefaults();
+
+    EXPECT_FALSE(values.ProbeAllHosts());
 
     EXPECT_EQ(watched.styles, (std::vector<bool>{true, false}));
     EXPECT_EQ(test::ValuesLine(values), "3000 5 1000 -StayOnTop -AudibleAlarm -AutoSort +AlwaysResolve");

@@ -74,6 +74,69 @@ TEST_F(SettingsFile, SavingIntoAReadOnlyDirectoryKeepsTheOldFile)
     test::Unmount(dir.path());
 }
 
+// Probe all hosts is kept in a block behind the record, which stays as it is.
+TEST_F(SettingsFile, ProbeAllHostsOnFollowsTheRecordAndOffLeavesItAlone)
+{
+    values.SetTries("7");
+    values.SaveSettings(path);
+    const std::string recordOnly = ReadFile(path);
+    EXPECT_EQ(recordOnly.size(), 27u);
+
+    values.SetProbeAllHosts(true);
+    values.SaveSettings(path);
+    const std::string withBlock = ReadFile(path);
+    EXPECT_GT(withBlock.size(), 27u);
+    EXPECT_EQ(withBlock.substr(0, 27), recordOnly);
+
+    test::WatchedSettings restarted;
+    restarted.values.LoadSettings(path);
+    EXPECT_TRUE(restarted.values.ProbeAllHosts());
+    EXPECT_EQ(restarted.values.Tries(), "7");
+
+    restarted.values.SetProbeAllHosts(false);
+    restarted.values.SaveSettings(path);
+    EXPECT_EQ(ReadFile(path), recordOnly);
+}
+
+// What follows the record: a file of old holds none, other bytes are
+// ignored, and a damaged block is told once the record's values are read.
+struct TailCase {
+    const char* name;
+    std::string (*tail)(const std::string& block);
+    bool damaged;
+};
+
+class FileTail : public test::SettingsFileTest, public testing::WithParamInterface<TailCase> {};
+
+TEST_P(FileTail, LeavesTheRecordReadAndProbeAllHostsOff)
+{
+    values.SetTries("7");
+    values.SetProbeAllHosts(true);
+    values.SaveSettings(path);
+    const std::string saved = ReadFile(path);
+    WriteFile(path, saved.substr(0, 27) + GetParam().tail(saved.substr(27)));
+    test::WatchedSettings restarted;
+    restarted.values.SetProbeAllHosts(true);
+    bool told = false;
+    try {
+        restarted.values.LoadSettings(path);
+    } catch (const ExtraSettingsDamaged& e) {
+        told = true;
+        EXPECT_STREQ(e.what(), "The extra settings in Vigil.cfg are damaged; their defaults apply.");
+    }
+    EXPECT_EQ(told, GetParam().damaged);
+    EXPECT_EQ(restarted.values.Tries(), "7");
+    EXPECT_FALSE(restarted.values.ProbeAllHosts());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tails, FileTail, testing::Values(
+    TailCase{"OldFileOfTheRecordAlone", [](const std::string&) { return std::string(); }, false},
+    TailCase{"BytesWithoutTheMagic", [](const std::string&) { return std::string("\x07\x07\x07"); }, false},
+    TailCase{"WrongCrc", [](const std::string& b) { return b.substr(0, b.size() - 1) + char(b.back() ^ 1); }, true},
+    TailCase{"WrongLength", [](const std::string& b) { return b + '\0'; }, true},
+    TailCase{"Truncated", [](const std::string& b) { return b.substr(0, b.size() - 2); }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Flags act like check boxes: only a change runs the click handler, and
 // the monitor window is asked for a style only when its style changes.
 struct FlagCase {

@@ -1,6 +1,8 @@
 // A faulty echo responder for the private test network. It runs inside a
 // network namespace whose kernel ignores echo requests and answers them
-// itself, in the one way its mode says, over IPv4 and over IPv6.
+// itself, in the one way its mode says, over IPv4 and over IPv6. Two modes
+// serve other protocols: a name server that never answers, and a TCP port
+// that accepts every connection and closes it at once.
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
@@ -341,6 +343,28 @@ timespec TimeUntilNext()
     for (char query[512];;) recv(fd, query, sizeof query, 0);
 }
 
+// A TCP port of both families that accepts each connection and closes it;
+// prints "ready" once it listens.
+[[noreturn]] void AcceptAndClose(int port)
+{
+    const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int off = 0;
+    const int on = 1;
+    sockaddr_in6 local{};
+    local.sin6_family = AF_INET6;
+    local.sin6_port = htons(static_cast<std::uint16_t>(port));
+    if (fd < 0 || setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off) != 0 ||
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 || listen(fd, 128) != 0)
+        Fail("responder: listen");
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (;;) {
+        const int connection = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection >= 0) close(connection);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -350,10 +374,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: responder delay MS | wrong-source ADDRESS ADDRESS6 | wrong-sequence | wrong-id |\n"
                      "       bad-checksum | other-payload | duplicate | unreachable | time-exceeded |\n"
-                     "       error-then-reply | stray MS | dns-sink\n");
+                     "       error-then-reply | stray MS | dns-sink | listen PORT\n");
         return 2;
     }
     const std::string name = argv[1];
     if (name == "dns-sink") SinkNameQueries();
+    if (name == "listen") AcceptAndClose(argc > 2 ? std::atoi(argv[2]) : 0);
     Respond(ModeFor(name, argc > 2 ? argv[2] : nullptr, argc > 3 ? argv[3] : nullptr));
 }

@@ -22,6 +22,7 @@ public:
         std::uint32_t roundTripTime = 1;
         int status = 0;
         bool held = false;
+        bool heldInLookup = false;  // held before any request is sent
     };
 
     static Answer Reply(std::uint32_t roundTripTime) { return {true, roundTripTime, 0, false}; }
@@ -30,6 +31,11 @@ public:
     {
         answer.held = true;
         return answer;
+    }
+    static Answer HeldInLookup(Answer answer)
+    {
+        answer.heldInLookup = true;
+        return Held(answer);
     }
 
     static constexpr auto LongestHold = std::chrono::milliseconds(3000);
@@ -48,9 +54,10 @@ public:
         probing_ = true;
         if (answer.held) {
             waiting_ = true;
+            lookingUp_ = answer.heldInLookup;
             released_ = false;
             const bool released = changed_.wait_for(lock, LongestHold, [this] { return released_; });
-            waiting_ = false;
+            waiting_ = lookingUp_ = false;
             if (!released) return Finish({false, 0, host, EchoStatus::NoEchoReply});
         }
         return Finish({answer.replied, answer.roundTripTime, host, answer.replied ? EchoStatus::None : static_cast<EchoStatus>(answer.status)});
@@ -78,6 +85,7 @@ public:
         changed_.notify_all();
     }
 
+    bool LookingUp() const override { std::lock_guard lock(mutex_); return lookingUp_; }
     bool Waiting() const { std::lock_guard lock(mutex_); return waiting_; }
     std::vector<std::string> Probed() const { std::lock_guard lock(mutex_); return probed_; }
     int TimeOut() const override { std::lock_guard lock(mutex_); return timeOut_; }
@@ -92,6 +100,7 @@ private:
     std::vector<std::string> probed_;
     bool probing_ = false;
     bool waiting_ = false;
+    bool lookingUp_ = false;
     bool released_ = false;
     bool overlapped_ = false;
     int timeOut_ = -1;

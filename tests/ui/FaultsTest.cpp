@@ -28,6 +28,14 @@ void FillUp(const std::filesystem::path& dir)
 
 }  // namespace
 
+#define SKIP_WITHOUT_ROOT()                                                      \
+    do {                                                                         \
+        if (!HaveRoot()) {                                                       \
+            if (std::getenv("VIGIL_REQUIRE_ROOT")) QFAIL("needs root for mounts"); \
+            QSKIP("needs root for mounts");                                      \
+        }                                                                        \
+    } while (0)
+
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(Where)
 
@@ -66,10 +74,7 @@ private slots:
         QFETCH(Fault, fault);
         QFETCH(Where, where);
         QFETCH(QString, message);
-        if (fault != Fault::ShortWrite && !HaveRoot()) {
-            if (std::getenv("VIGIL_REQUIRE_ROOT")) QFAIL("needs root for mounts");
-            QSKIP("needs root for mounts");
-        }
+        if (fault != Fault::ShortWrite) SKIP_WITHOUT_ROOT();
         vigil_->WriteHostList({{1, "10.0.0.1", "hall"}});
         vigil_->WriteSettings([](vigil::SettingsValues& values) { values.SetTries("7"); });
         WriteFile(vigil_->Dir() / "Vigil.his", "old history\r\n");
@@ -101,9 +106,65 @@ private slots:
         QVERIFY(atStart.text.startsWith(message));
         QVERIFY(vigil_->Main().PingTimerObject().IsOn());
         QCOMPARE(vigil_->File("Vigil.his"), old.at("Vigil.his"));
+        QCOMPARE(vigil_->ErrorsPastHandlers(), 0);
+    }
+
+    // A folder that turns read-only while the monitor runs unattended: the
+    // first alarm's failing save shows its box, the next ones add none;
+    // once a save has worked again, the next failure shows its box again.
+    // Monitoring goes on, and no error crosses Qt's own code.
+    void aFileThatKeepsFailingShowsOneBox()
+    {
+        SKIP_WITHOUT_ROOT();
+        vigil_->WriteSettings([](vigil::SettingsValues& s) { s.SetPingInterval("20"); s.SetTries("0"); });
+        const std::vector<std::string> hosts{"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5"};
+        vigil_->WriteHostList({{1, hosts[0]}, {2, hosts[1]}, {3, hosts[2]}, {4, hosts[3]}, {5, hosts[4]}});
+        vigil_->Show();
+        vigil_->ClickStart();
+        EveryBoxAnswered boxes;
+        const auto dir = vigil_->Dir();
+        MountReadOnlyHere();
+        for (int host = 0; host < 3; ++host) vigil_->probe.SetAnswer(hosts[host], FakeEchoProbe::Failure(1));
+        QTRY_COMPARE(vigil_->history.LineCount(), std::size_t{4});
+        QTRY_COMPARE(boxes.Boxes().size(), std::size_t{1});
+        WaitForProbes(10);
+        QCOMPARE(boxes.Boxes().size(), std::size_t{1});
+        QCOMPARE(boxes.Boxes()[0].text, QStringLiteral("Cannot create file Vigil.his."));
+        QCOMPARE(boxes.Boxes()[0].title, QStringLiteral("Vigil"));
+        QCOMPARE(boxes.Boxes()[0].icon, QMessageBox::Critical);
+
+        vigil::test::Unmount(dir);
+        mounted_ = false;
+        std::filesystem::current_path(dir);
+        vigil_->probe.SetAnswer(hosts[3], FakeEchoProbe::Failure(1));
+        QTRY_COMPARE(vigil_->history.LineCount(), std::size_t{5});
+        QTRY_COMPARE(vigil_->File("Vigil.his"), vigil_->history.Text());
+
+        MountReadOnlyHere();
+        vigil_->probe.SetAnswer(hosts[4], FakeEchoProbe::Failure(1));
+        QTRY_COMPARE(vigil_->history.LineCount(), std::size_t{6});
+        QTRY_COMPARE(boxes.Boxes().size(), std::size_t{2});
+        WaitForProbes(10);
+        QCOMPARE(boxes.Boxes().size(), std::size_t{2});
+        QCOMPARE(vigil_->ErrorsPastHandlers(), 0);
     }
 
 private:
+    // Monitoring goes on meanwhile.
+    void WaitForProbes(std::size_t count)
+    {
+        const auto probes = vigil_->probe.Probed().size();
+        QTRY_VERIFY(vigil_->probe.Probed().size() >= probes + count);
+    }
+
+    void MountReadOnlyHere()
+    {
+        vigil::test::MountReadOnly(vigil_->Dir());
+        mounted_ = true;
+        // The mount hides the directory the process stands in: stand in the new one.
+        std::filesystem::current_path(vigil_->Dir());
+    }
+
     std::map<std::string, std::string> OldFiles() const
     {
         std::map<std::string, std::string> files;
@@ -122,8 +183,7 @@ private:
             FillUp(dir);
             break;
         case Fault::ReadOnly:
-            vigil::test::MountReadOnly(dir);
-            mounted_ = true;
+            MountReadOnlyHere();
             break;
         case Fault::ShortWrite:
             vigil::SaveFileCalls().write = [](int fd, const void* data, size_t size) {

@@ -127,7 +127,7 @@ private slots:
             std::filesystem::create_directory(vigil_->Dir() / "Vigil.his");
         if (!loadable) AnswerNextBox(&seen, QMessageBox::Ok);
         vigil_->Show();
-        QCOMPARE(seen.seen, !loadable);
+        QTRY_COMPARE(seen.seen, !loadable);
         if (!loadable) QCOMPARE(seen.text, QStringLiteral("Cannot open file Vigil.his."));
 
         DoubleClickGrid();

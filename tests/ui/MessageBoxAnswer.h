@@ -5,6 +5,9 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <functional>
+#include <vector>
+
 namespace vigil::test {
 
 // What a modal message box showed.
@@ -16,22 +19,50 @@ struct SeenBox {
     bool seen = false;
 };
 
+inline SeenBox Seen(const QMessageBox& box)
+{
+    return {box.windowTitle(), box.text(), box.icon(), box.standardButtons(), true};
+}
+
 // Waits for the next modal message box, notes what it shows and presses
-// the given button, as a person at the screen would.
-inline void AnswerNextBox(SeenBox* seen, QMessageBox::StandardButton answer)
+// the given button, as a person at the screen would; whenShown runs while
+// the box is up, before the button is pressed.
+inline void AnswerNextBox(SeenBox* seen, QMessageBox::StandardButton answer, std::function<void()> whenShown = {})
 {
     auto* timer = new QTimer(qApp);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, seen, answer, tries = 0]() mutable {
+    QObject::connect(timer, &QTimer::timeout, [timer, seen, answer, whenShown, tries = 0]() mutable {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box && ++tries < 500) return;
         timer->stop();
         timer->deleteLater();
         if (!box) return;
-        *seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), true};
+        *seen = Seen(*box);
+        if (whenShown) whenShown();
         box->button(answer)->click();
     });
     timer->start();
 }
+
+// Presses OK on every modal message box shown while it lives (an error
+// box has no other button), noting each.
+class EveryBoxAnswered {
+public:
+    EveryBoxAnswered()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seen_.push_back(Seen(*box));
+                if (auto* ok = box->button(QMessageBox::Ok)) ok->click();
+            }
+        });
+        timer_.start(10);
+    }
+    const std::vector<SeenBox>& Boxes() const { return seen_; }
+
+private:
+    QTimer timer_;
+    std::vector<SeenBox> seen_;
+};
 
 }  // namespace vigil::test

@@ -4,6 +4,7 @@
 #include "MainForm/HostListFile.h"
 #include "MainForm/Window/MonitorGrid.h"
 #include "MainForm/Window/ProbeTimer.h"
+#include "MainForm/Window/ShutdownRequests.h"
 #include "Settings/Window/NumberBox.h"
 
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
 
 using vigil::MonitorTable;
@@ -182,6 +184,29 @@ private slots:
         QCOMPARE(seen.seen, command == Command::ClearYes);
     }
 
+    // A probe that outlasts the interval: the timer's tick refused while it
+    // waits begins the next probe the moment it ends.
+    void aTickMissedWhileAProbeWaitsBeginsTheNextProbeAsItEnds()
+    {
+        vigil_->WriteHostList({{1, Silent}});
+        vigil_->Show();
+        auto& timer = vigil_->Main().PingTimerObject();
+        QSignalSpy ticks(&timer, &vigil::ProbeTimer::timeout);
+        vigil_->ClickStart();
+        QTRY_VERIFY(vigil_->probe.Waiting());
+        const auto ticksBeforeTheMiss = ticks.count();
+        QTRY_VERIFY(ticks.count() > ticksBeforeTheMiss);
+
+        // The timer falls silent: only the missed tick can begin a probe now.
+        timer.SetOn(false);
+        vigil_->probe.SetAnswer(Silent, FakeEchoProbe::Reply(1));
+        vigil_->probe.Release();
+        QTRY_COMPARE(vigil_->probe.Probed().size(), std::size_t(2));
+        QTRY_COMPARE(vigil_->Cell(Time, 1), std::string("1"));
+        QTest::qWait(100);
+        QCOMPARE(vigil_->probe.Probed().size(), std::size_t(2));
+    }
+
     void settingsAppliedWhileAProbeWaitsReachTheProbeAfterIt()
     {
         vigil_->probe.SetAnswer(Silent, FakeEchoProbe::Reply(1));
@@ -210,24 +235,50 @@ private slots:
         QVERIFY(!vigil_->probe.Overlapped());
     }
 
-    void exitWhileAProbeWaitsSavesTheTableAsItStandsAndEndsAtOnce()
+    void exitWaitsForTheProbeInFlightButNotForItsNameLookup_data()
     {
+        QTest::addColumn<bool>("bySignal");
+        QTest::addColumn<bool>("inLookup");
+        QTest::newRow("Exit, request sent: its result and alarm are saved") << false << false;
+        QTest::newRow("Exit, name lookup: abandoned, the row keeps its old result") << false << true;
+        QTest::newRow("SIGTERM, request sent") << true << false;
+        QTest::newRow("SIGTERM, name lookup") << true << true;
+    }
+
+    void exitWaitsForTheProbeInFlightButNotForItsNameLookup()
+    {
+        QFETCH(bool, bySignal);
+        QFETCH(bool, inLookup);
+        vigil_->WriteSettings([](vigil::SettingsValues& s) { s.SetTries("0"); });
         vigil_->WriteHostList({{1, Silent, "hall", "12"}, {2, "10.0.0.2"}});
+        const auto failure = FakeEchoProbe::Failure(1);
+        vigil_->probe.SetAnswer(Silent, inLookup ? FakeEchoProbe::HeldInLookup(failure) : FakeEchoProbe::Held(failure));
         vigil_->Show();
         vigil_->ClickStart();
         QTRY_VERIFY(vigil_->probe.Waiting());
 
-        const int code = vigil_->RunEventLoop([&] { vigil_->Click("Exit"); });
+        vigil::ShutdownRequests requests(vigil_->Main().Monitor());
+        const int code = vigil_->RunEventLoop([&] {
+            if (bySignal)
+                std::raise(SIGTERM);
+            else
+                vigil_->Click("Exit");
+            QTimer::singleShot(300, &vigil_->Main(), [&] { vigil_->probe.Release(); });
+        });
         QCOMPARE(code, 0);
-        QVERIFY(vigil_->probe.Waiting());
+        QCOMPARE(vigil_->probe.Waiting(), inLookup);
+        vigil_->probe.Release();
 
         MonitorTable saved;
         vigil::LoadStringGrid(saved, "Vigil.lst");
         QCOMPARE(saved.Text(Address, 1), Silent);
         QCOMPARE(saved.Text(Date, 1), std::string(VigilHarness::Now));
-        QCOMPARE(saved.Text(Time, 1), std::string());
+        QCOMPARE(saved.Text(Time, 1), inLookup ? std::string() : std::string("> 3000"));
         QCOMPARE(saved.Text(Address, 2), std::string("10.0.0.2"));
-        QVERIFY(vigil_->File("Vigil.his").ends_with(std::string(VigilHarness::Now) + " Vigil stopped\r\n"));
+        const std::string alarm = std::string(VigilHarness::Now) + " No response from " + Silent + "\r\n";
+        const std::string stopped = std::string(VigilHarness::Now) + " Vigil stopped\r\n";
+        QCOMPARE(vigil_->File("Vigil.his").ends_with(alarm + stopped), !inLookup);
+        QVERIFY(vigil_->File("Vigil.his").ends_with(stopped));
     }
 
 private:

@@ -171,6 +171,7 @@ private slots:
             TypeInto(BoxOf(dialog, box), text);
             AnswerNextBox(&seen, QMessageBox::Ok);
             ClickButton(button);
+            QTRY_VERIFY(seen.seen);
             open = dialog.isVisible();
             kept = BoxOf(dialog, box)->text();
         });
@@ -305,14 +306,14 @@ private slots:
         SeenBox startUp;
         AnswerNextBox(&startUp, QMessageBox::Ok);
         vigil_->Show();
-        QVERIFY(startUp.seen);
+        QTRY_VERIFY(startUp.seen);
 
         TSettingsFrm& dialog = Dialog();
         SeenBox showing;
         AnswerNextBox(&showing, QMessageBox::Ok);
         QString shown;
         WithDialog([&] { shown = dialog.AlarmTreshold()->text(); });
-        QVERIFY(showing.seen);
+        QTRY_VERIFY(showing.seen);
         QCOMPARE(showing.text, QStringLiteral("I/O error 21."));
         QCOMPARE(shown, QStringLiteral("3000"));
     }
@@ -348,6 +349,100 @@ private slots:
         QCOMPARE(restored, QStringLiteral("9"));
     }
 
+    void theLayoutsControlsKeepTheirPlacesAndProbeAllHostsSitsBelowThem()
+    {
+        TSettingsFrm& dialog = Dialog();
+        const std::pair<QWidget*, QRect> specified[] = {
+            {dialog.StayOnTop(), {39, 111, 99, 15}},   {dialog.AudibleAlarm(), {26, 137, 112, 15}},
+            {dialog.AutoSort(), {52, 163, 86, 15}},    {dialog.AlwaysResolve(), {52, 187, 86, 15}},
+            {Button("OK"), {28, 222, 60, 20}},         {Button("Apply"), {99, 222, 61, 20}},
+            {Button("Default"), {171, 222, 60, 20}},
+        };
+        QCheckBox* probeAll = dialog.ProbeAllHosts();
+        for (const auto& [control, place] : specified) {
+            QCOMPARE(control->geometry(), place);
+            QVERIFY(probeAll->geometry().top() > control->geometry().bottom());
+        }
+        QVERIFY(dialog.rect().contains(probeAll->geometry()));
+        QCOMPARE(probeAll->text(), QStringLiteral("&Probe all hosts each interval"));
+        QCOMPARE(probeAll->toolTip(),
+                 QStringLiteral("Send every host an echo request each interval instead of one host per tick"));
+        QCOMPARE(probeAll->layoutDirection(), Qt::RightToLeft);
+    }
+
+    void checkBoxCaptionsFitTheirBoxes()
+    {
+        vigil_->Show();
+        TSettingsFrm& dialog = Dialog();
+        WithDialog([&] {
+            for (QCheckBox* box : {dialog.StayOnTop(), dialog.AudibleAlarm(), dialog.AutoSort(),
+                                   dialog.AlwaysResolve(), dialog.ProbeAllHosts()}) {
+                QVERIFY2(box->sizeHint().width() <= box->width(),
+                         qPrintable(box->text() + " needs " + QString::number(box->sizeHint().width()) +
+                                    " of " + QString::number(box->width())));
+                QVERIFY2(dialog.rect().contains(box->geometry()), qPrintable(box->text()));
+            }
+        });
+    }
+
+    void altPTogglesProbeAllHostsAndOkStoresItBehindTheRecord()
+    {
+        vigil_->Show();
+        TSettingsFrm& dialog = Dialog();
+        QList<bool> shown;
+        WithDialog([&] {
+            shown << dialog.ProbeAllHosts()->isChecked();
+            QTest::keyClick(&dialog, Qt::Key_P, Qt::AltModifier);
+            QTRY_VERIFY(vigil_->settings.ProbeAllHosts());  // a shortcut's click ends a moment later
+            shown << dialog.ProbeAllHosts()->isChecked() << vigil_->settings.ProbeAllHosts();
+            ClickButton("OK");
+        });
+        QCOMPARE(shown, (QList<bool>{false, true, true}));
+        QVERIFY(vigil_->File("Vigil.cfg").size() > std::size_t(27));
+        WithDialog([&] {
+            shown << dialog.ProbeAllHosts()->isChecked();
+            QTest::keyClick(&dialog, Qt::Key_P, Qt::AltModifier);
+            QTRY_VERIFY(!vigil_->settings.ProbeAllHosts());
+            shown << vigil_->settings.ProbeAllHosts();
+            ClickButton("OK");
+        });
+        QCOMPARE(shown, (QList<bool>{false, true, true, true, false}));
+        QCOMPARE(vigil_->File("Vigil.cfg").size(), std::size_t(27));
+    }
+
+    void probeAllHostsComesAfterTheLayoutsControlsInTabOrder()
+    {
+        vigil_->Show();
+        TSettingsFrm& dialog = Dialog();
+        QWidget* afterDefault = nullptr;
+        WithDialog([&] {
+            Button("Default")->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            afterDefault = QApplication::focusWidget();
+        });
+        QCOMPARE(afterDefault, static_cast<QWidget*>(dialog.ProbeAllHosts()));
+    }
+
+    void aDamagedBlockOfLaterSettingsIsToldOnceAndTheHostListLoads()
+    {
+        vigil_->WriteSettings([](SettingsValues& s) { s.SetTries("7"); s.SetProbeAllHosts(true); });
+        std::string bytes = vigil_->File("Vigil.cfg");
+        bytes.resize(bytes.size() - 1);
+        vigil::test::WriteFile((vigil_->Dir() / "Vigil.cfg").string(), bytes);
+        vigil_->WriteHostList({{1, "10.0.0.1"}});
+        SeenBox told, again;
+        AnswerNextBox(&told, QMessageBox::Ok);
+        vigil_->Show();
+        QTRY_VERIFY(told.seen);
+        QCOMPARE(told.text, QStringLiteral("The extra settings in Vigil.cfg are damaged; their defaults apply."));
+        QCOMPARE(told.icon, QMessageBox::Critical);
+        QCOMPARE(vigil_->Cell(vigil::test::Address, 1), std::string("10.0.0.1"));
+        QCOMPARE(vigil_->settings.Tries(), std::string("7"));
+        QVERIFY(!vigil_->settings.ProbeAllHosts());
+        QTest::qWait(200);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
 private:
     TSettingsFrm& Dialog() { return vigil_->Windows().SettingsFrm; }
     bool OnTop() { return vigil_->Main().windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
@@ -365,6 +460,13 @@ private:
         });
         vigil_->Click("Settings");
         QTRY_VERIFY(ran);
+    }
+
+    QPushButton* Button(const QString& caption)
+    {
+        for (auto* button : Dialog().findChildren<QPushButton*>())
+            if (button->text().remove(QLatin1Char('&')) == caption) return button;
+        return nullptr;
     }
 
     void ClickButton(const QString& caption)

@@ -1,10 +1,12 @@
 #include "VigilHarness.h"
 
+#include "MainForm/HostListFile.h"
 #include "MainForm/Window/ShutdownRequests.h"
 #include "MainForm/Window/SingleCopy.h"
 
 #include <QLocalSocket>
 #include <QMessageBox>
+#include <QSessionManager>
 #include <QTest>
 
 #include <csignal>
@@ -12,17 +14,35 @@
 
 using namespace vigil::test;
 
+namespace {
+
+// 0 for the session's request to quit, as its session manager sends it.
+void Request(int signal)
+{
+    if (signal != 0) {
+        std::raise(signal);
+        return;
+    }
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+}
+
+void AddRequestRows()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("the session's quit") << 0;
+}
+
+}  // namespace
+
 class ShutdownRequestsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void aSignalSavesAsExitDoesAndEndsTheLoop_data()
-    {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGHUP") << SIGHUP;
-        QTest::newRow("SIGINT") << SIGINT;
-    }
+    void aSignalSavesAsExitDoesAndEndsTheLoop_data() { AddRequestRows(); }
 
     void aSignalSavesAsExitDoesAndEndsTheLoop()
     {
@@ -31,19 +51,51 @@ private slots:
         vigil.WriteHostList({{1, "10.0.0.1", "hall"}});
         vigil.Show();
         vigil::ShutdownRequests requests(vigil.Main().Monitor());
-        QCOMPARE(vigil.RunEventLoop([signal] { std::raise(signal); }), 0);
+        QCOMPARE(vigil.RunEventLoop([signal] { Request(signal); }), 0);
         QCOMPARE(vigil.File("Vigil.his"), std::string(VigilHarness::Now) + " Vigil stopped\r\n");
         QVERIFY(vigil.Exists("Vigil.lst"));
     }
 
+    void aFailingSaveStillEndsTheProgram_data() { AddRequestRows(); }
+
+    // Without a box that would wait for a person who has logged out.
     void aFailingSaveStillEndsTheProgram()
     {
+        QFETCH(int, signal);
         VigilHarness vigil;
         vigil.Show();
         std::filesystem::create_directory(vigil.Dir() / "Vigil.lst");
         vigil::ShutdownRequests requests(vigil.Main().Monitor());
-        QCOMPARE(vigil.RunEventLoop([] { std::raise(SIGTERM); }), 0);
+        QCOMPARE(vigil.RunEventLoop([signal] { Request(signal); }), 0);
         QCOMPARE(vigil.File("Vigil.his"), std::string(VigilHarness::Now) + " Vigil stopped\r\n");
+    }
+
+    void theSessionsSaveRequestSavesBothFilesAndTheProgramRunsOn()
+    {
+        VigilHarness vigil;
+        vigil.WriteHostList({{1, "10.0.0.1", "hall"}});
+        vigil.Show();
+        vigil.TypeIntoCell(1, Comment, "core switch");
+        vigil.history.AddLine("12.05.2024 No response from 10.0.0.7");
+        vigil::ShutdownRequests requests(vigil.Main().Monitor());
+        auto* manager = qApp->findChild<QSessionManager*>();
+        QVERIFY(manager);
+
+        constexpr int EndedByTest = 7;
+        const int code = vigil.RunEventLoop([&] {
+            emit qApp->commitDataRequest(*manager);
+            QTimer::singleShot(300, &vigil.Main(), [] { QCoreApplication::exit(EndedByTest); });
+        });
+        QCOMPARE(code, EndedByTest);
+        QVERIFY(vigil.Main().isVisible());
+        vigil::MonitorTable saved;
+        vigil::LoadStringGrid(saved, "Vigil.lst");
+        QCOMPARE(saved.Text(Comment, 1), std::string("core switch"));
+        QCOMPARE(vigil.File("Vigil.his"), std::string("12.05.2024 No response from 10.0.0.7\r\n"));
+
+        // The session went on; the program ends later with its stop line.
+        QCOMPARE(vigil.RunEventLoop([] { Request(SIGTERM); }), 0);
+        QVERIFY(vigil.File("Vigil.his").ends_with("10.0.0.7\r\n" + std::string(VigilHarness::Now) + " Vigil stopped\r\n"));
     }
 
     void aSecondCopyBringsTheWindowToTheFrontAndSaysWhy()

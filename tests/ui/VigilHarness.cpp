@@ -10,7 +10,18 @@
 
 namespace vigil::test {
 
-VigilHarness::VigilHarness() : previousDir_(std::filesystem::current_path())
+namespace {
+
+int ErrorsPastHandlersSoFar()
+{
+    const auto* app = qobject_cast<VigilApplication*>(QCoreApplication::instance());
+    return app ? app->ErrorsPastHandlers() : 0;
+}
+
+}  // namespace
+
+VigilHarness::VigilHarness()
+    : errorsPastHandlersBefore_(ErrorsPastHandlersSoFar()), previousDir_(std::filesystem::current_path())
 {
     std::filesystem::current_path(dir_.path());
     windows_ = std::make_unique<VigilWindows>(probe, settings, history);
@@ -22,6 +33,11 @@ VigilHarness::~VigilHarness()
     probe.Release();
     windows_.reset();
     std::filesystem::current_path(previousDir_);
+}
+
+int VigilHarness::ErrorsPastHandlers() const
+{
+    return ErrorsPastHandlersSoFar() - errorsPastHandlersBefore_;
 }
 
 void VigilHarness::WriteHostList(const std::vector<HostRow>& rows)

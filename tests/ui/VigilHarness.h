@@ -80,7 +80,12 @@ public:
     static constexpr int LoopTimedOut = -99;
     int RunEventLoop(const std::function<void()>& action, int safetyMs = 10000);
 
+    // Errors that left their handler into Qt's code since the harness was
+    // made (the application's last resort caught them).
+    int ErrorsPastHandlers() const;
+
 private:
+    int errorsPastHandlersBefore_;
     TempDir dir_;
     std::filesystem::path previousDir_;
     std::unique_ptr<VigilWindows> windows_;

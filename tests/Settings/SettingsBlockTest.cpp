@@ -1,0 +1,87 @@
+#include "Settings/SettingsBlock.h"
+
+#include "Common/ByteFields.h"
+
+#include <gtest/gtest.h>
+
+namespace vigil {
+namespace {
+
+using namespace std::string_literals;
+
+const ExtraSettings ProbeAll{true};
+
+// The fields of a block with its magic, version and count, and the CRC
+// that makes it sound.
+std::string Sealed(const std::string& body)
+{
+    std::string block = body;
+    PutNumber(block, Crc32(block), 4);
+    return block;
+}
+
+TEST(SettingsBlock, IsLaidOutByteForByte)
+{
+    const std::string expected =
+        "VIGILCFG"s
+        "\x01"s                 // version
+        "\x01\x00"s             // one field
+        "\x01\x00" "\x01\x00"s  // id 1 (probe all hosts), length 1
+        "\x01"s                 // on
+        "\x38\xa4\x7a\xa7"s;    // CRC-32 of the bytes before it
+    EXPECT_EQ(SettingsBlock::Encode(ProbeAll), expected);
+}
+
+TEST(SettingsBlock, EveryoneAtTheDefaultWritesNothing)
+{
+    EXPECT_EQ(SettingsBlock::Encode(ExtraSettings{}), "");
+}
+
+struct DecodeCase {
+    const char* name;
+    std::string tail;
+    bool probeAllHosts;
+    bool damaged;
+};
+
+const std::string Sound = SettingsBlock::Encode(ProbeAll);
+const std::string Head = "VIGILCFG\x01"s;
+
+class DecodeTail : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTail, ReadsASoundBlockAndTellsADamagedOne)
+{
+    const DecodeCase& c = GetParam();
+    const auto decoded = SettingsBlock::Decode(c.tail);
+    EXPECT_EQ(decoded.settings.probeAllHosts, c.probeAllHosts);
+    EXPECT_EQ(decoded.damaged, c.damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tails, DecodeTail, testing::Values(
+    DecodeCase{"Nothing", "", false, false},
+    DecodeCase{"Sound", Sound, true, false},
+    DecodeCase{"BytesWithoutTheMagic", "\x07\x07\x07", false, false},
+    DecodeCase{"AlmostTheMagic", "VIGILCFX" + Sound.substr(8), false, false},
+    DecodeCase{"MagicOnly", "VIGILCFG", false, true},
+    DecodeCase{"WrongCrc", Sound.substr(0, Sound.size() - 1) + "\x00"s, false, true},
+    DecodeCase{"FlippedValue", Sound.substr(0, 15) + "\x00"s + Sound.substr(16), false, true},
+    DecodeCase{"Truncated", Sound.substr(0, Sound.size() - 3), false, true},
+    DecodeCase{"ByteAfterTheCrc", Sound + "\x00"s, false, true},
+    DecodeCase{"FieldRunsPastTheEnd", Sealed(Head + "\x01\x00" "\x01\x00" "\x05\x00" "\x01"s), false, true},
+    DecodeCase{"FieldsEndBeforeTheCrc", Sealed(Head + "\x01\x00" "\x01\x00" "\x01\x00" "\x01" "\x00"s), false, true},
+    DecodeCase{"FlagOfTwoBytes", Sealed(Head + "\x01\x00" "\x01\x00" "\x02\x00" "\x01\x01"s), false, true},
+    DecodeCase{"AnyNonZeroFlagByteIsOn", Sealed(Head + "\x01\x00" "\x01\x00" "\x01\x00" "\x02"s), true, false},
+    DecodeCase{"AnUnknownFieldIsSkipped",
+               Sealed(Head + "\x02\x00" "\x09\x00" "\x03\x00" "abc" "\x01\x00" "\x01\x00" "\x01"s), true, false},
+    DecodeCase{"NoFieldsKeepTheDefaults", Sealed(Head + "\x00\x00"s), false, false},
+    DecodeCase{"AnotherVersionIsLeftAlone", Sealed("VIGILCFG\x02" "\x01\x00" "\x01\x00" "\x01\x00" "\x01"s), false,
+               false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsBlock, CrcIsTheCommonCrc32)
+{
+    EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
+}
+
+}  // namespace
+}  // namespace vigil
