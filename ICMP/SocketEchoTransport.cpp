@@ -9,9 +9,10 @@
 namespace vigil {
 namespace {
 
-// What one echo reply costs a receive buffer, the kernel's bookkeeping
-// included (measured: a reply of 56 data bytes).
-constexpr int ReplyBufferBytes = 1280;
+// What one echo reply of 56 data bytes costs a receive buffer, the
+// kernel's bookkeeping included, with room to spare: 256 replies filled the
+// default 212,992 bytes of a ping socket.
+constexpr int ReplyBufferBytes = 1024;
 
 // The kernel doubles what it is asked for, for its bookkeeping, and caps
 // the request at rmem_max. A smaller buffer is no failure: a sweep then

@@ -187,6 +187,23 @@ TEST_P(EchoTransportTest, WakeDescriptorEndsTheWait)
     close(wake);
 }
 
+// A raw socket sees every reply and error of the system: those of another
+// socket's requests are not ours.
+TEST_P(EchoTransportTest, AnotherSocketsRepliesAndErrorsAreNotReported)
+{
+    EchoSocket ipv4(GetParam());
+    SocketEchoTransport other(ipv4, nullptr, std::vector<std::uint8_t>(EchoDataSize, 0xAA), {});
+    ASSERT_NE(ipv4.Identifier(), ipv4_->Identifier());
+    ASSERT_TRUE(other.Send(AddressOf(host::Answer), 1));
+    ASSERT_TRUE(other.Send(AddressOf(host::Unreachable), 2));
+    Arrivals theirs;
+    for (const auto deadline = Clock::now() + 10s; theirs.size() < 2 && Clock::now() < deadline;)
+        for (const EchoArrival& arrival : other.Wait(deadline, -1)) theirs.push_back(arrival);
+    ASSERT_EQ(theirs.size(), 2u);
+
+    EXPECT_TRUE(transport_->Wait(Clock::now(), -1).empty());
+}
+
 TEST_P(EchoTransportTest, DestinationWithoutASocketOrRefusedIsNotSent)
 {
     EchoSocket ipv4(GetParam());
@@ -267,6 +284,27 @@ TEST_P(EchoTransportErrorTest, ErrorQuotesTheRequest)
 }
 
 VIGIL_FOR_BOTH_SOCKET_KINDS_AND(EchoTransportErrorTest, errorCases);
+
+// A ping socket reports an error to the next send and the next read once:
+// neither the next request nor a reply queued before the error is lost.
+TEST_P(EchoTransportTest, ErrorSpoilsNeitherTheNextSendNorTheNextRead)
+{
+    ASSERT_TRUE(transport_->Send(AddressOf(host::Unreachable), 1));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(transport_->Send(AddressOf(host::Answer), 2));
+    ASSERT_TRUE(transport_->Send(AddressOf(host::Unreachable), 3));
+    std::this_thread::sleep_for(500ms);
+
+    const Arrivals arrivals = transport_->Wait(Clock::now(), -1);
+
+    const auto count = [&](const char* host, std::uint16_t sequence, EchoArrival::Kind kind) {
+        return std::ranges::count_if(arrivals, [&](const EchoArrival& a) { return Answers(a, host, sequence, kind); });
+    };
+    EXPECT_EQ(arrivals.size(), 3u);
+    EXPECT_EQ(count(host::Unreachable, 1, EchoArrival::Kind::Error), 1);
+    EXPECT_EQ(count(host::Answer, 2, EchoArrival::Kind::Reply), 1);
+    EXPECT_EQ(count(host::Unreachable, 3, EchoArrival::Kind::Error), 1);
+}
 
 }  // namespace
 }  // namespace vigil::test
