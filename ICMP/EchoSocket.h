@@ -33,8 +33,9 @@ public:
 struct EchoFamily;
 
 // The ICMP echo service of one address family (ICMPv6 for IPv6): one
-// socket for the whole life of the object, one request at a time, each
-// answered by its own reply or by nothing.
+// socket for the whole life of the object. SendEcho sends one request at a
+// time, answered by its own reply or by nothing; SendRequest and
+// ReadArrivals keep many in flight.
 class EchoSocket {
 public:
     explicit EchoSocket(EchoSocketChoice choice, IpFamily family = IpFamily::V4);
