@@ -1,31 +1,18 @@
 // One echo: send the request, then wait for its reply until one deadline.
 #include "ICMP/EchoSocket.h"
 
+#include "ICMP/DeadlinePoll.h"
 #include "ICMP/EchoFamily.h"
 #include "ICMP/IcmpMessage.h"
 #include "ICMP/RoundTripTime.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 
 namespace vigil {
 namespace {
-
-using namespace std::chrono;
-
-// The kernel lets a poll overrun its time-out by 0.1 % of it (3 ms of
-// 3 s); waits of at most this length keep the overrun below 0.1 ms.
-constexpr milliseconds LongestWait(100);
-
-timespec ToTimespec(steady_clock::duration left)
-{
-    const auto whole = duration_cast<seconds>(left);
-    return {static_cast<time_t>(whole.count()), static_cast<long>(duration_cast<nanoseconds>(left - whole).count())};
-}
 
 void StoreReply(EchoReply& reply, const IpAddress& source, std::uint32_t roundTripTime,
                 std::span<const std::uint8_t> data)
@@ -78,28 +65,35 @@ bool EchoSocket::ApplyOptions(const IpOptionInformation& options)
     return optionsApplied_;
 }
 
-bool EchoSocket::Send(const EchoId& id, std::span<const std::uint8_t> data)
+// Neither reads nor waits for anything that came before: the replies to
+// the requests in flight stay queued for ReadArrivals. The error a ping
+// socket reports for an earlier request would fail this send once: that
+// report is cleared first, while its record stays in the error queue.
+bool EchoSocket::SendRequest(const IpAddress& destination, std::uint16_t sequence, std::span<const std::uint8_t> data,
+                             const IpOptionInformation& options)
+{
+    int reported = 0;
+    socklen_t size = sizeof reported;
+    ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &reported, &size);
+    return ApplyOptions(options) && Send({destination, identifier_, sequence}, data, MSG_DONTWAIT);
+}
+
+bool EchoSocket::Send(const EchoId& id, std::span<const std::uint8_t> data, int flags)
 {
     SocketAddress to;
     if (!family_->ToSocketAddress(id.target, to)) return false;
     family_->BuildRequest(request_, id.identifier, id.sequence, data);
-    const ssize_t sent =
-        ::sendto(fd_, request_.data(), request_.size(), 0, reinterpret_cast<const sockaddr*>(&to), family_->addressSize);
+    const ssize_t sent = ::sendto(fd_, request_.data(), request_.size(), flags, reinterpret_cast<const sockaddr*>(&to),
+                                  family_->addressSize);
     return sent == static_cast<ssize_t>(request_.size());
 }
 
-// Stray packets wake the wait but never stretch it: the time left is
-// recomputed from the one deadline after every wake-up.
+// Stray packets wake the wait but never stretch it.
 EchoSocket::Received EchoSocket::AwaitReply(const EchoId& id, Clock::time_point deadline)
 {
     for (;;) {
-        const Clock::duration left = deadline - Clock::now();
-        if (left <= Clock::duration::zero()) return {};
-        const timespec wait = ToTimespec(std::min<Clock::duration>(left, LongestWait));
         pollfd socket{fd_, POLLIN, 0};
-        const int ready = ::ppoll(&socket, 1, &wait, nullptr);
-        if (ready < 0 && errno != EINTR) return {};
-        if (ready <= 0) continue;
+        if (PollUntil({&socket, 1}, deadline) <= 0) return {};
         Received packet = ReadPending(id, deadline);
         if (packet.verdict != icmp::Verdict::Unrelated) return packet;
     }
