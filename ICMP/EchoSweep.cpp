@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <string>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -11,7 +12,13 @@
 namespace vigil {
 namespace {
 
-constexpr auto IdleWait = std::chrono::hours(1);
+// Waits for the wake-up alone.
+void WaitForWakeUp(int wakeFd)
+{
+    pollfd wake{wakeFd, POLLIN, 0};
+    while (::poll(&wake, 1, -1) < 0 && errno == EINTR) {
+    }
+}
 
 }  // namespace
 
@@ -93,9 +100,15 @@ void EchoSweep::Run()
 {
     while (TakeCommands()) {
         schedule_.Advance(SweepSchedule::Clock::now());
-        const auto now = SweepSchedule::Clock::now();
-        const auto deadline = schedule_.NextWake().value_or(now + IdleWait);
-        const auto arrivals = transport_.Wait(deadline, wake_.Fd());
+        // Idle, the sockets are left alone: between runs the blocking
+        // probe reads them on another thread.
+        const auto deadline = schedule_.NextWake();
+        if (!deadline) {
+            WaitForWakeUp(wake_.Fd());
+            wake_.Clear();
+            continue;
+        }
+        const auto arrivals = transport_.Wait(*deadline, wake_.Fd());
         wake_.Clear();
         for (const EchoArrival& arrival : arrivals) schedule_.Receive(arrival);
     }

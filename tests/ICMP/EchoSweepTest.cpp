@@ -62,5 +62,23 @@ TEST(EchoSweepTest, StopDropsTheRequestsInFlightAtOnce)
     EXPECT_EQ(UntilMark(sweep).size(), 4u);
 }
 
+// The blocking probe reads the same sockets between runs: an idle sweep
+// must not poll them, before its first run nor after a stopped one.
+TEST(EchoSweepTest, AnIdleSweepLeavesTheSocketsAlone)
+{
+    InstantTransport transport(false);
+    EchoSweep sweep(transport);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(transport.Waits(), 0);
+    sweep.Start(ThreeHosts(100ms));
+    sweep.Offer(ThreeHosts(100ms));
+    for (int i = 0; i < 500 && transport.Sends() < 3; ++i) std::this_thread::sleep_for(1ms);
+    sweep.Stop();
+    std::this_thread::sleep_for(50ms);
+    const int afterStop = transport.Waits();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(transport.Waits(), afterStop);
+}
+
 }  // namespace
 }  // namespace vigil::test

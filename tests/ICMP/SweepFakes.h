@@ -84,6 +84,10 @@ public:
     }
     std::vector<EchoArrival> Wait(Clock::time_point deadline, int wakeFd) override
     {
+        {
+            std::lock_guard lock(mutex_);
+            ++waits_;
+        }
         if (std::lock_guard lock(mutex_); !arrived_.empty()) return std::exchange(arrived_, {});
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         pollfd wake{wakeFd, POLLIN, 0};
@@ -92,11 +96,13 @@ public:
         return std::exchange(arrived_, {});
     }
     int Sends() const { std::lock_guard lock(mutex_); return sends_; }
+    int Waits() const { std::lock_guard lock(mutex_); return waits_; }
 
 private:
     bool answers_;
     mutable std::mutex mutex_;
     int sends_ = 0;
+    int waits_ = 0;
     std::vector<EchoArrival> arrived_;
 };
 
