@@ -72,6 +72,10 @@ struct EchoFamily {
 
     // Whether quoted, the start of a message sent to destination, is the request of id.
     bool (*QuotesRequest)(std::span<const std::uint8_t> quoted, const IpAddress& destination, const EchoId& id);
+
+    // The request that an error's quoted packet (what follows the error's
+    // header) carries; false when it carries no echo request.
+    bool (*QuotedRequest)(std::span<const std::uint8_t> quotedPacket, EchoId& request);
 };
 
 extern const EchoFamily Ipv4Echo;

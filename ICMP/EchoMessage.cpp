@@ -35,11 +35,19 @@ bool IsReplyTo(std::span<const std::uint8_t> message, const IpAddress& source, c
            source == id.target;
 }
 
+bool QuotedEcho(std::span<const std::uint8_t> quoted, const IpAddress& destination, const MessageTypes& types,
+                EchoId& request)
+{
+    if (quoted.size() < HeaderSize || quoted[0] != types.echoRequest) return false;
+    request = {destination, ReadWord(quoted, 4), ReadWord(quoted, 6)};
+    return true;
+}
+
 bool QuotesEchoRequest(std::span<const std::uint8_t> quoted, const IpAddress& destination, const EchoId& id,
                        const MessageTypes& types)
 {
-    return quoted.size() >= HeaderSize && quoted[0] == types.echoRequest && ReadWord(quoted, 4) == id.identifier &&
-           ReadWord(quoted, 6) == id.sequence && destination == id.target;
+    EchoId request;
+    return QuotedEcho(quoted, destination, types, request) && request == id;
 }
 
 }  // namespace vigil::icmp

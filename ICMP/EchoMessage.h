@@ -18,6 +18,7 @@ struct EchoId {
     IpAddress target;
     std::uint16_t identifier;
     std::uint16_t sequence;
+    bool operator==(const EchoId&) const = default;
 };
 
 namespace icmp {
@@ -48,6 +49,11 @@ std::uint16_t FoldedChecksum(std::uint64_t sum);
 // An echo message of type with the given data; its checksum stays 0.
 void WriteEcho(std::vector<std::uint8_t>& out, std::uint8_t type, std::uint16_t identifier,
                std::uint16_t sequence, std::span<const std::uint8_t> data);
+
+// The request that quoted, the start of a message sent to destination,
+// is; false when it is no echo request.
+bool QuotedEcho(std::span<const std::uint8_t> quoted, const IpAddress& destination, const MessageTypes& types,
+                EchoId& request);
 
 // Whether quoted, the start of a message sent to destination, is the
 // request of id.

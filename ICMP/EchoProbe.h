@@ -35,6 +35,8 @@ public:
     // Called on the window's thread, never while a probe is in flight: the
     // commands that apply settings wait for the probe (CommandQueue).
     virtual void SetTimeOut(int milliseconds) = 0;
+    // The time-out last set.
+    virtual int TimeOut() const = 0;
     virtual void SetAlwaysResolve(bool on) = 0;
 };
 

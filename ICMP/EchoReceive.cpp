@@ -69,15 +69,72 @@ bool EchoSocket::ReadPacket(Received& packet)
 
 bool EchoSocket::ReadQueuedError(const EchoId* id)
 {
-    for (;;) {
-        Message message(incoming_);
-        const ssize_t size = ::recvmsg(fd_, &message.header, MSG_ERRQUEUE | MSG_DONTWAIT);
-        if (size < 0) return false;
-        const auto quoted = std::span<const std::uint8_t>(incoming_).first(static_cast<std::size_t>(size));
-        if (id && IsEchoError(message.header, *family_) &&
-            family_->QuotesRequest(quoted, family_->FromSocketAddress(message.from), *id))
-            return true;
+    QueuedError error;
+    while (ReadError(error))
+        if (id && error.echoError && family_->QuotesRequest(error.quoted, error.destination, *id)) return true;
+    return false;
+}
+
+// False when no error is queued.
+bool EchoSocket::ReadError(QueuedError& error)
+{
+    Message message(incoming_);
+    const ssize_t size = ::recvmsg(fd_, &message.header, MSG_ERRQUEUE | MSG_DONTWAIT);
+    if (size < 0) return false;
+    error.echoError = IsEchoError(message.header, *family_);
+    error.quoted = std::span<const std::uint8_t>(incoming_).first(static_cast<std::size_t>(size));
+    error.destination = family_->FromSocketAddress(message.from);
+    error.arrived = Clock::now();
+    return true;
+}
+
+// Reads until a whole round finds nothing: an error that a ping socket
+// reports fails the next ordinary read once, until its queue is read.
+void EchoSocket::ReadArrivals(std::vector<EchoArrival>& arrivals)
+{
+    for (bool more = true; more;) {
+        more = false;
+        Received packet;
+        while (ReadPacket(packet)) {
+            more = true;
+            if (const auto arrival = ArrivalOf(packet)) arrivals.push_back(*arrival);
+        }
+        QueuedError error;
+        while (kind_ == EchoSocketKind::Datagram && ReadError(error)) {
+            more = true;
+            if (const auto arrival = ArrivalOf(error)) arrivals.push_back(*arrival);
+        }
     }
+}
+
+// Every reply, with whether it passed the checks; an error only when it
+// quotes a request of ours, found by its identifier.
+std::optional<EchoArrival> EchoSocket::ArrivalOf(const Received& packet) const
+{
+    const std::span<const std::uint8_t> message = packet.message;
+    if (message.size() < icmp::HeaderSize) return std::nullopt;
+    if (message[0] == family_->types.echoReply) {
+        const std::uint16_t sequence = icmp::ReadWord(message, 6);
+        const EchoId id{packet.source, identifier_, sequence};
+        const bool passed =
+            family_->Classify(message, packet.source, packet.destination, id) == icmp::Verdict::Reply;
+        return EchoArrival{EchoArrival::Kind::Reply, packet.source, icmp::ReadWord(message, 4), sequence,
+                           packet.arrived, passed};
+    }
+    EchoId quoted;
+    if (!family_->QuotedRequest(message.subspan(icmp::HeaderSize), quoted) || quoted.identifier != identifier_ ||
+        family_->Classify(message, packet.source, packet.destination, quoted) != icmp::Verdict::Error)
+        return std::nullopt;
+    return EchoArrival{EchoArrival::Kind::Error, quoted.target, quoted.identifier, quoted.sequence, packet.arrived, true};
+}
+
+std::optional<EchoArrival> EchoSocket::ArrivalOf(const QueuedError& error) const
+{
+    EchoId quoted;
+    if (!error.echoError || !icmp::QuotedEcho(error.quoted, error.destination, family_->types, quoted) ||
+        quoted.identifier != identifier_)
+        return std::nullopt;
+    return EchoArrival{EchoArrival::Kind::Error, quoted.target, quoted.identifier, quoted.sequence, error.arrived, true};
 }
 
 }  // namespace vigil

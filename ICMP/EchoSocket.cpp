@@ -2,6 +2,7 @@
 #include "ICMP/EchoSocket.h"
 
 #include "ICMP/DeadlineWait.h"
+#include "ICMP/DeadlinePoll.h"
 #include "ICMP/EchoFamily.h"
 #include "ICMP/IcmpMessage.h"
 #include "ICMP/RoundTripTime.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 
 namespace vigil {
@@ -68,13 +68,26 @@ bool EchoSocket::ApplyOptions(const IpOptionInformation& options)
     return optionsApplied_;
 }
 
-bool EchoSocket::Send(const EchoId& id, std::span<const std::uint8_t> data)
+// Neither reads nor waits for anything that came before: the replies to
+// the requests in flight stay queued for ReadArrivals. The error a ping
+// socket reports for an earlier request would fail this send once: that
+// report is cleared first, while its record stays in the error queue.
+bool EchoSocket::SendRequest(const IpAddress& destination, std::uint16_t sequence, std::span<const std::uint8_t> data,
+                             const IpOptionInformation& options)
+{
+    int reported = 0;
+    socklen_t size = sizeof reported;
+    ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &reported, &size);
+    return ApplyOptions(options) && Send({destination, identifier_, sequence}, data, MSG_DONTWAIT);
+}
+
+bool EchoSocket::Send(const EchoId& id, std::span<const std::uint8_t> data, int flags)
 {
     SocketAddress to;
     if (!family_->ToSocketAddress(id.target, to)) return false;
     family_->BuildRequest(request_, id.identifier, id.sequence, data);
-    const ssize_t sent =
-        ::sendto(fd_, request_.data(), request_.size(), 0, reinterpret_cast<const sockaddr*>(&to), family_->addressSize);
+    const ssize_t sent = ::sendto(fd_, request_.data(), request_.size(), flags, reinterpret_cast<const sockaddr*>(&to),
+                                  family_->addressSize);
     return sent == static_cast<ssize_t>(request_.size());
 }
 

@@ -3,10 +3,12 @@
 #include "Common/Errors.h"
 #include "ICMP/EchoReply.h"
 #include "ICMP/EchoMessage.h"
+#include "ICMP/EchoTransport.h"
 #include "ICMP/IpAddress.h"
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -31,8 +33,9 @@ public:
 struct EchoFamily;
 
 // The ICMP echo service of one address family (ICMPv6 for IPv6): one
-// socket for the whole life of the object, one request at a time, each
-// answered by its own reply or by nothing.
+// socket for the whole life of the object. SendEcho sends one request at a
+// time, answered by its own reply or by nothing; SendRequest and
+// ReadArrivals keep many in flight.
 class EchoSocket {
 public:
     explicit EchoSocket(EchoSocketChoice choice, IpFamily family = IpFamily::V4);
@@ -49,6 +52,18 @@ public:
     bool SendEcho(const IpAddress& destination, std::span<const std::uint8_t> data,
                   const IpOptionInformation& options, EchoReply& reply, std::chrono::milliseconds timeOut);
 
+    // For many requests in flight at once (SocketEchoTransport), which
+    // SendEcho must not interleave with: it reads away whatever is queued.
+    // The descriptor to poll, and the identifier of every request.
+    int Descriptor() const { return fd_; }
+    std::uint16_t Identifier() const { return identifier_; }
+    // Sends the request of sequence to destination without waiting.
+    bool SendRequest(const IpAddress& destination, std::uint16_t sequence, std::span<const std::uint8_t> data,
+                     const IpOptionInformation& options);
+    // Reads everything queued, without waiting, and adds to arrivals the
+    // replies and the errors that quote one of our requests.
+    void ReadArrivals(std::vector<EchoArrival>& arrivals);
+
 private:
     using Clock = std::chrono::steady_clock;
     struct Received {
@@ -58,15 +73,26 @@ private:
         IpAddress destination;  // our own address, for the ICMPv6 checksum
         Clock::time_point arrived;
     };
+    // An error that a ping socket queued: the start of the request it
+    // quotes and where that went.
+    struct QueuedError {
+        bool echoError = false;  // destination unreachable or time exceeded
+        std::span<const std::uint8_t> quoted;
+        IpAddress destination;
+        Clock::time_point arrived;
+    };
 
     bool ApplyOptions(const IpOptionInformation& options);
-    bool Send(const EchoId& id, std::span<const std::uint8_t> data);
+    bool Send(const EchoId& id, std::span<const std::uint8_t> data, int flags = 0);
     Received AwaitReply(const EchoId& id, Clock::time_point deadline);
     Received ReadPending(const EchoId& id, Clock::time_point deadline);
     bool ReadPacket(Received& packet);
     // Reads the errors queued on a ping socket until one quotes the request
     // of id; without id, reads them all.
     bool ReadQueuedError(const EchoId* id);
+    bool ReadError(QueuedError& error);
+    std::optional<EchoArrival> ArrivalOf(const Received& packet) const;
+    std::optional<EchoArrival> ArrivalOf(const QueuedError& error) const;
     void Drain();
 
     const EchoFamily* family_;

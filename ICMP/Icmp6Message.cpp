@@ -7,19 +7,27 @@ namespace vigil::icmp6 {
 namespace {
 
 // The quoted packet of an error: the IPv6 header of our request, then the
-// request itself. Only a request without extension headers is ours.
+// request itself.
 bool QuotesRequestPacket(std::span<const std::uint8_t> quotedPacket, const EchoMatch& match)
 {
-    if (quotedPacket.size() < Ip6HeaderSize + HeaderSize) return false;
+    EchoId request;
+    if (!QuotedRequest(quotedPacket, request)) return false;
+    request.target.scope = match.target.scope;  // a quoted header carries no zone
+    return request == match;
+}
+
+}  // namespace
+
+// Only a request without extension headers is ours.
+bool QuotedRequest(std::span<const std::uint8_t> quotedPacket, EchoId& request)
+{
+    if (quotedPacket.size() < Ip6HeaderSize) return false;
     if (quotedPacket[0] >> 4 != 6 || quotedPacket[6] != IPPROTO_ICMPV6) return false;
     IpAddress destination;
     destination.family = IpFamily::V6;
     std::copy_n(quotedPacket.begin() + 24, 16, destination.bytes.begin());
-    destination.scope = match.target.scope;  // a quoted header carries no zone
-    return QuotesRequest(quotedPacket.subspan(Ip6HeaderSize), destination, match);
+    return icmp::QuotedEcho(quotedPacket.subspan(Ip6HeaderSize), destination, Types, request);
 }
-
-}  // namespace
 
 std::uint16_t Checksum(std::span<const std::uint8_t> message, const IpAddress& source, const IpAddress& destination)
 {

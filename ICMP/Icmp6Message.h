@@ -35,6 +35,11 @@ using EchoMatch = EchoId;
 icmp::Verdict Classify(std::span<const std::uint8_t> message, const IpAddress& source, const IpAddress& destination,
                        const EchoMatch& match);
 
+// The request that an error's quoted packet (its IPv6 header, then the
+// start of the message) carries; false when it carries no echo request.
+// The destination has no zone: a quoted header carries none.
+bool QuotedRequest(std::span<const std::uint8_t> quotedPacket, EchoId& request);
+
 // Whether quoted, the start of an ICMPv6 message sent to destination, is the request.
 bool QuotesRequest(std::span<const std::uint8_t> quoted, const IpAddress& destination, const EchoMatch& match);
 

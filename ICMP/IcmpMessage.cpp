@@ -21,14 +21,19 @@ EchoId Id(const EchoMatch& match)
 
 bool QuotesRequestPacket(std::span<const std::uint8_t> quotedPacket, const EchoMatch& match)
 {
-    if (quotedPacket.size() < 20) return false;
-    const std::size_t headerSize = (quotedPacket[0] & 0x0F) * 4u;
-    if (headerSize < 20 || quotedPacket[9] != IPPROTO_ICMP) return false;
-    if (quotedPacket.size() < headerSize + HeaderSize) return false;
-    return QuotesRequest(quotedPacket.subspan(headerSize), ReadAddress(quotedPacket, 16), match);
+    EchoId request;
+    return QuotedRequest(quotedPacket, request) && request == Id(match);
 }
 
 }  // namespace
+
+bool QuotedRequest(std::span<const std::uint8_t> quotedPacket, EchoId& request)
+{
+    if (quotedPacket.size() < 20) return false;
+    const std::size_t headerSize = (quotedPacket[0] & 0x0F) * 4u;
+    if (headerSize < 20 || quotedPacket[9] != IPPROTO_ICMP || quotedPacket.size() < headerSize) return false;
+    return QuotedEcho(quotedPacket.subspan(headerSize), IpAddress::V4(ReadAddress(quotedPacket, 16)), Types, request);
+}
 
 std::uint16_t Checksum(std::span<const std::uint8_t> bytes)
 {

@@ -33,6 +33,10 @@ struct EchoMatch {
 // quotes the request, or anything else.
 Verdict Classify(std::span<const std::uint8_t> message, std::uint32_t source, const EchoMatch& match);
 
+// The request that an error's quoted packet (its IP header, then the start
+// of the message) carries; false when it carries no echo request.
+bool QuotedRequest(std::span<const std::uint8_t> quotedPacket, EchoId& request);
+
 // Whether quoted, the start of an ICMP message sent to destination, is the request.
 bool QuotesRequest(std::span<const std::uint8_t> quoted, std::uint32_t destination, const EchoMatch& match);
 

@@ -88,6 +88,7 @@ constinit const EchoFamily Ipv4Echo{
     .OwnAddress = OwnAddress,
     .Classify = Classify,
     .QuotesRequest = QuotesRequest,
+    .QuotedRequest = icmp::QuotedRequest,
 };
 
 }  // namespace vigil

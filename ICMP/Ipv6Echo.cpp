@@ -85,6 +85,7 @@ constinit const EchoFamily Ipv6Echo{
     .OwnAddress = OwnAddress,
     .Classify = icmp6::Classify,
     .QuotesRequest = icmp6::QuotesRequest,
+    .QuotedRequest = icmp6::QuotedRequest,
 };
 
 }  // namespace vigil

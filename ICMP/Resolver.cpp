@@ -37,6 +37,13 @@ std::uint32_t NumericAddress(const std::string& text)
     return ::inet_addr(text.c_str());
 }
 
+std::optional<IpAddress> NumericTarget(const std::string& text)
+{
+    const std::uint32_t numeric = NumericAddress(text);
+    if (numeric != INADDR_NONE) return IpAddress::V4(numeric);
+    return Ipv6Address(text);
+}
+
 std::string DottedAddress(std::uint32_t address)
 {
     return AddressText(IpAddress::V4(address));

@@ -21,6 +21,10 @@ struct NameLookup {
 // IPv4 address (so "255.255.255.255" gives all ones too).
 std::uint32_t NumericAddress(const std::string& text);
 
+// A host written as an address: an IPv4 address as inet_addr reads it,
+// else an IPv6 address.
+std::optional<IpAddress> NumericTarget(const std::string& text);
+
 // The dotted-decimal text of an IPv4 address.
 std::string DottedAddress(std::uint32_t address);
 

@@ -4,6 +4,7 @@
 #include "ICMP/ProcessCapabilities.h"
 #include "ICMP/Resolver.h"
 #include "ICMP/TcpProbe.h"
+#include "ICMP/SocketEchoTransport.h"
 
 #include <algorithm>
 #include <bit>
@@ -53,6 +54,7 @@ Ticmp::Ticmp(EchoSocketChoice sockets)
     ipOptions_.Ttl = 64;
     ipOptions_.Flags = IpFlagDontFragment;
     request_.fill(RequestFill);
+    transport_ = std::make_unique<SocketEchoTransport>(*echo_, echo6_.get(), request_, ipOptions_);
 }
 
 Ticmp::~Ticmp() = default;
@@ -113,6 +115,11 @@ const EchoReply* Ticmp::Ping()
         return nullptr;
     }
     return &reply_;
+}
+
+EchoTransport& Ticmp::Transport()
+{
+    return *transport_;
 }
 
 EchoOutcome Ticmp::Probe(const std::string& host)

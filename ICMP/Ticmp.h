@@ -14,6 +14,8 @@
 
 namespace vigil {
 
+class SocketEchoTransport;
+
 // The program's only access to the network: resolves one host at a time
 // and sends it one ICMP echo request, over IPv4 or IPv6. A failure to open
 // the IPv4 echo service is fatal; without IPv6 an IPv6 host gets no reply.
@@ -29,7 +31,7 @@ public:
     void SetHostName(const std::string& name);
     std::int32_t Address() const { return address_; }
     void SetAddress(std::int32_t address);
-    int TimeOut() const { return timeOut_; }
+    int TimeOut() const override { return timeOut_; }
     void SetTimeOut(int milliseconds) override { timeOut_ = milliseconds; }
     const std::string& HostIP() const { return hostIP_; }
     EchoStatus status() const { return status_; }
@@ -52,12 +54,17 @@ public:
     EchoOutcome Probe(const std::string& host) override;
     bool LookingUp() const override { return lookingUp_; }
 
+    // The same sockets for a sweep, with the requests Ping sends. Ping and
+    // Probe must not run while a sweep uses it.
+    EchoTransport& Transport();
+
 private:
     bool ResolveHost();
     std::chrono::milliseconds TimeOutLength() const;
 
     std::unique_ptr<EchoSocket> echo_;
     std::unique_ptr<EchoSocket> echo6_;  // none where the system has no IPv6
+    std::unique_ptr<SocketEchoTransport> transport_;
     IpAddress target_;
     bool needsResolve_ = true;
     int timeOut_ = 3000;

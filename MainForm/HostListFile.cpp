@@ -30,6 +30,7 @@ std::string_view RecordOf(std::string_view bytes, int row)
 
 void ReadRecord(MonitorTable& table, int row, std::string_view record)
 {
+    table.NewHost(row);
     for (int col = 0; col < MonitorTable::ColCount; ++col)
         table.SetText(col, row, Utf8::FromFile(StoredBytes(record, col)));
     if (table.Text(MonitorTable::TimeCol, row).find('>') != std::string::npos)

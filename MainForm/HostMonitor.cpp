@@ -10,14 +10,15 @@
 #include "Settings/SettingsValues.h"
 
 #include <exception>
+#include <utility>
 
 namespace vigil {
 
 using T = MonitorTable;
 
 HostMonitor::HostMonitor(MonitorView& view, EchoProbe& probe, SettingsValues& settings, HistoryLog& history)
-    : Now(NowText), view_(view), probe_(probe), settings_(settings), history_(history),
-      pingInterval_(view, commands_)
+    : Now(NowText), DateText([](std::time_t when) { return DateTimeText(when); }), view_(view), probe_(probe),
+      settings_(settings), history_(history), pingInterval_(view, commands_)
 {
 }
 
@@ -84,12 +85,15 @@ void HostMonitor::Start()
     PackStringGrid(table_);
     view_.SetRunningOptions(true);
     table_.PingRow = table_.Row;
+    sweeping_ = sweeper_ && settings_.ProbeAllHosts();
+    if (sweeping_) sweeper_->Start(PlanSweep());
     AddHistoryEvent(" Vigil started");
     RunEveryStep({[this] { SaveHostListAtOnce(); }, [this] { SaveHistoryAtOnce(); }});
 }
 
 void HostMonitor::Stop()
 {
+    if (std::exchange(sweeping_, false)) sweeper_->Stop();
     view_.SetPingTimer(false);
     view_.SetRunningOptions(false);
     blanking_.SetOn(true);
@@ -161,6 +165,7 @@ void HostMonitor::SaveEveryFile(const Report& report, const char* event)
 void HostMonitor::EndProgram()
 {
     ending_ = true;
+    if (std::exchange(sweeping_, false)) sweeper_->Stop();
     view_.EndProgram();
 }
 

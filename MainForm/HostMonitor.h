@@ -2,15 +2,18 @@
 
 #include "Common/FailingSaves.h"
 #include "ICMP/EchoProbe.h"
+#include "ICMP/SweepPlan.h"
 #include "MainForm/CommandQueue.h"
 #include "MainForm/MonitorTable.h"
 #include "MainForm/ProbeInterval.h"
 #include "MainForm/RowBlanking.h"
 
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vigil {
 
@@ -97,12 +100,24 @@ public:
     // forgets a missed tick, as Start and Stop do.
     IntervalTimer& PingTimer() { return pingInterval_; }
 
+    // Probing every host each interval: with the setting on at Start and a
+    // sweeper given, each tick of the probe timer hands the sweeper the
+    // hosts instead of probing one, and the results come back here.
+    void SetSweeper(Sweeper* sweeper) { sweeper_ = sweeper; }
+    bool Sweeping() const { return sweeping_; }
+    // Writes each result to its host's row, wherever the row now stands, as
+    // a tick writes its probe's; a host changed or gone since its request
+    // gets nothing. The table is sorted once a sweep's results are all in.
+    void ApplySweepResults(const std::vector<SweepResult>& results);
+
     // The user's commands go through here (see CommandQueue).
     void RunCommand(std::function<void()> command) { commands_.Run(std::move(command)); }
     CommandQueue& Commands() { return commands_; }
 
     // The date-and-time text; tests give a fixed one.
     std::function<std::string()> Now;
+    // The date-and-time text of a moment; tests give their own.
+    std::function<std::string(std::time_t)> DateText;
 
 private:
     MonitorView& view_;
@@ -117,9 +132,15 @@ private:
     CommandQueue commands_;
     ProbeInterval pingInterval_;
     FailingSaves unwatchedSaves_;
+    Sweeper* sweeper_ = nullptr;
+    bool sweeping_ = false;
 
     void Start();
     void Stop();
+    SweepPlan PlanSweep() const;
+    void ApplySweepResult(const SweepResult& result);
+    // A probe's outcome into its row, by the same rules for a tick and a sweep.
+    void RecordProbe(int row, const EchoOutcome& outcome);
     void RecordReply(int row, const EchoOutcome& outcome);
     void RecordFailure(int row, EchoStatus status);
     void RaiseAlarm(int row, const char* reason);

@@ -35,6 +35,10 @@ void HostMonitor::RunTick()
 std::optional<PendingProbe> HostMonitor::BeginTick()
 {
     if (ending_) return std::nullopt;
+    if (sweeping_) {
+        sweeper_->Offer(PlanSweep());
+        return std::nullopt;
+    }
     if (!commands_.TickMayBegin()) {
         commands_.TickMissed();
         return std::nullopt;
@@ -63,11 +67,7 @@ void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& out
         } release{commands_};
         // An abandoned probe: the files are saved, the row keeps its result.
         if (ending_) return;
-        table_.RecordOutcome(pending.row, {outcome.replied, outcome.roundTripTime});
-        if (outcome.replied)
-            RecordReply(pending.row, outcome);
-        else
-            RecordFailure(pending.row, outcome.status);
+        RecordProbe(pending.row, outcome);
         if (settings_.AutoSort())
             SortStringGrid(table_);
         AdvancePingRow();
@@ -75,6 +75,15 @@ void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& out
     }
     // Last, so that a failing save leaves the tick whole.
     if (std::exchange(alarmLogged_, false)) SaveHistoryAtOnce();
+}
+
+void HostMonitor::RecordProbe(int row, const EchoOutcome& outcome)
+{
+    table_.RecordOutcome(row, {outcome.replied, outcome.roundTripTime});
+    if (outcome.replied)
+        RecordReply(row, outcome);
+    else
+        RecordFailure(row, outcome.status);
 }
 
 void HostMonitor::RecordReply(int row, const EchoOutcome& outcome)

@@ -34,7 +34,7 @@ void MonitorTable::SetTag(int col, int row, int tag)
 
 void MonitorTable::EditText(int col, int row, std::string text)
 {
-    if (col == AddressCol && text != Text(col, row)) OutcomesOf(row).Forget();
+    if (col == AddressCol && text != Text(col, row)) NewHost(row);
     SetText(col, row, std::move(text));
 }
 
@@ -42,6 +42,8 @@ void MonitorTable::SwapRows(int a, int b)
 {
     if (a == b) return;
     std::swap(slots_[a], slots_[b]);
+    rowOfSlot_[static_cast<std::size_t>(slots_[a])] = a;
+    rowOfSlot_[static_cast<std::size_t>(slots_[b])] = b;
     for (int col = 0; col < ColCount; ++col) {
         Changed(col, a);
         Changed(col, b);
@@ -63,7 +65,7 @@ void MonitorTable::ResetStringGrid()
         SetText(DateCol, row, "");
         SetText(TriesCol, row, "0");
         SetTag(AddressCol, row, Black);
-        OutcomesOf(row).Forget();
+        NewHost(row);
     }
 }
 
@@ -79,7 +81,26 @@ void MonitorTable::ClearRow(int row)
     for (int col = 0; col < ColCount; ++col)
         SetText(col, row, Columns[col].blanked ? "" : "0");
     SetTag(AddressCol, row, Black);
+    NewHost(row);
+}
+
+void MonitorTable::NewHost(int row)
+{
     OutcomesOf(row).Forget();
+    ++generations_[static_cast<std::size_t>(slots_[row])];
+}
+
+std::uint64_t MonitorTable::HostKeyOf(int row) const
+{
+    const auto slot = static_cast<std::size_t>(slots_[row]);
+    return std::uint64_t{slot} << 32 | generations_[slot];
+}
+
+std::optional<int> MonitorTable::RowOfHost(std::uint64_t key) const
+{
+    const std::uint64_t slot = key >> 32;
+    if (slot >= RowCount || generations_[slot] != static_cast<std::uint32_t>(key)) return std::nullopt;
+    return rowOfSlot_[slot];
 }
 
 }  // namespace vigil

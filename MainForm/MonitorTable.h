@@ -4,6 +4,8 @@
 #include "MainForm/RecentOutcomes.h"
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,14 @@ public:
     const RecentOutcomes& Outcomes(int row) const { return outcomes_[static_cast<std::size_t>(slots_[row])]; }
     void RecordOutcome(int row, const ProbeOutcome& outcome) { OutcomesOf(row).Record(outcome); }
 
+    // The row holds another host from now on: its recent outcomes go, and
+    // so does its key.
+    void NewHost(int row);
+    // A key that stays with the row's host while the row moves, and changes
+    // when the row gets another host; the row it names now, if any.
+    std::uint64_t HostKeyOf(int row) const;
+    std::optional<int> RowOfHost(std::uint64_t key) const;
+
     void WriteCaptions();
     // Blanks the results and forgets the recent outcomes of every row.
     void ResetStringGrid();
@@ -89,6 +99,8 @@ private:
     std::array<RecentOutcomes, RowCount> outcomes_;  // by slot, as the cells
     // Where each row's cells are kept: rows change places without moving text.
     std::array<int, RowCount> slots_ = InitialSlots();
+    std::array<int, RowCount> rowOfSlot_ = InitialSlots();
+    std::array<std::uint32_t, RowCount> generations_{};  // by slot
     std::vector<TableListener*> listeners_;
     int batchDepth_ = 0;
     bool batchChanged_ = false;

@@ -45,6 +45,7 @@ public:
         return probe_.Probe(host);
     }
     void SetTimeOut(int milliseconds) override { probe_.SetTimeOut(milliseconds); }
+    int TimeOut() const override { return probe_.TimeOut(); }
     void SetAlwaysResolve(bool on) override { probe_.SetAlwaysResolve(on); }
 
     double PerMinute()

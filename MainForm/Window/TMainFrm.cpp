@@ -13,6 +13,7 @@
 #include "MainForm/Window/ProbeRunner.h"
 #include "MainForm/Window/ProbeTimer.h"
 #include "MainForm/Window/StartStopButton.h"
+#include "MainForm/Window/SweepRunner.h"
 #include "MainForm/Window/TFindDlg.h"
 #include "MainForm/Window/WindowFrame.h"
 #include "Pictures/Pictures.h"
@@ -175,6 +176,16 @@ void TMainFrm::SetStayOnTop(bool on)
     const bool visible = isVisible();
     setWindowFlag(Qt::WindowStaysOnTopHint, on);
     if (visible) show();
+}
+
+void TMainFrm::UseSweep(EchoTransport& transport)
+{
+    sweepRunner_ = new SweepRunner(transport, *pingTimer_,
+                                   [this](const std::vector<SweepResult>& results) {
+                                       CatchAndReport([&] { monitor_.ApplySweepResults(results); });
+                                   },
+                                   this);
+    monitor_.SetSweeper(sweepRunner_);
 }
 
 void TMainFrm::SpeedButton1Click()

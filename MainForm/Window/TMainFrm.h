@@ -13,11 +13,13 @@ class QToolButton;
 namespace vigil {
 
 class DesktopNotifier;
+class EchoTransport;
 class BusyCursor;
 class MonitorGrid;
 class MonitorTableModel;
 class ProbeRunner;
 class ProbeTimer;
+class SweepRunner;
 class TAboutFrm;
 class TFindDlg;
 class THistoryFrm;
@@ -43,6 +45,9 @@ public:
     bool AlarmSounding() const { return alarmTimer_->isActive(); }
 
     void SetStayOnTop(bool on);
+    // The sockets through which every host can be probed each interval.
+    void UseSweep(EchoTransport& transport);
+    SweepRunner* Sweeps() const { return sweepRunner_; }
 
     void SpeedButton1Click();
     void SpeedButton4Click();
@@ -67,6 +72,7 @@ private:
     ProbeTimer* pingTimer_;
     QTimer* alarmTimer_;
     ProbeRunner* runner_;
+    SweepRunner* sweepRunner_ = nullptr;
     BusyCursor* busyCursor_;
     Bell bell_;
     DesktopNotifier* notifier_;

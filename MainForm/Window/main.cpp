@@ -29,6 +29,9 @@ int main(int argc, char* argv[])
     vigil::HistoryLog history;
 
     vigil::VigilWindows windows(icmp1, settings, history);
+    // The sweeps use the probe's sockets; the mode is chosen at each Start,
+    // which waits for a probe in flight, so the two never read them at once.
+    windows.MainFrm.UseSweep(icmp1.Transport());
     vigil::FrontRequests frontRequests(vigil::SingleCopyName(folder), windows.MainFrm);
     vigil::ShutdownRequests shutdownRequests(windows.MainFrm.Monitor());
     windows.MainFrm.show();

@@ -2,6 +2,7 @@
 #include "ICMP/Ticmp.h"
 #include "TestNetwork.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 
@@ -41,18 +42,28 @@ const WireCase wireCases[] = {
     {"Ipv6", host::Answer6, "icmp6 and ip6[40] == 128", 40, {"hlim 64", "echo request"}},
 };
 
-class EchoWireTest : public ::testing::TestWithParam<std::tuple<EchoSocketChoice, WireCase>> {};
+// Sets a setting of the test network's kernel while it lives.
+class KernelSetting {
+public:
+    KernelSetting(std::string path, const std::string& value) : path_(std::move(path)), old_(ReadFile(path_))
+    {
+        WriteFile(path_, value);
+    }
+    ~KernelSetting() { WriteFile(path_, old_); }
 
-TEST_P(EchoWireTest, RequestCarries56BytesOfAAWithTtl64AndDontFragment)
+private:
+    std::string path_;
+    std::string old_;
+};
+
+// The request that send sends, as tcpdump shows it.
+void ExpectRequestOnWire(const WireCase& c, const std::function<void()>& send)
 {
-    VIGIL_REQUIRE_TEST_NETWORK();
-    const auto& [sockets, c] = GetParam();
-    Ticmp icmp(sockets);
     ChildProcess capture(
         {"tcpdump", "-i", host::AnswerLink, "-n", "-v", "-x", "-c", "1", "-l", "--immediate-mode", c.filter});
     ASSERT_TRUE(capture.WaitForOutput("listening on", milliseconds(10000)));
 
-    EXPECT_TRUE(PingHost(icmp, c.host, 1000).replied);
+    send();
     const std::string dump = capture.Finish(milliseconds(5000));
 
     for (const char* shown : c.shown) EXPECT_NE(dump.find(shown), std::string::npos) << shown << " in " << dump;
@@ -60,6 +71,37 @@ TEST_P(EchoWireTest, RequestCarries56BytesOfAAWithTtl64AndDontFragment)
     ASSERT_EQ(packet.size(), c.ipHeaderSize + 8u + 56u) << dump;
     EXPECT_EQ(std::vector<std::uint8_t>(packet.begin() + static_cast<long>(c.ipHeaderSize) + 8, packet.end()),
               std::vector<std::uint8_t>(56, 0xAA));
+}
+
+class EchoWireTest : public ::testing::TestWithParam<std::tuple<EchoSocketChoice, WireCase>> {};
+
+TEST_P(EchoWireTest, RequestCarries56BytesOfAAWithTtl64AndDontFragment)
+{
+    VIGIL_REQUIRE_TEST_NETWORK();
+    const auto& [sockets, c] = GetParam();
+    Ticmp icmp(sockets);
+    ExpectRequestOnWire(c, [&] { EXPECT_TRUE(PingHost(icmp, c.host, 1000).replied); });
+}
+
+// The system's own defaults differ, so that only the request's options
+// give TTL 64 and don't-fragment.
+TEST_P(EchoWireTest, SweepsRequestIsTheSameAsPingsFromTheFirst)
+{
+    VIGIL_REQUIRE_TEST_NETWORK();
+    const auto& [sockets, c] = GetParam();
+    const KernelSetting ttl("/proc/sys/net/ipv4/ip_default_ttl", "32");
+    const KernelSetting fragments("/proc/sys/net/ipv4/ip_no_pmtu_disc", "1");
+    const KernelSetting hopLimit(std::string("/proc/sys/net/ipv6/conf/") + host::AnswerLink + "/hop_limit", "32");
+    Ticmp icmp(sockets);
+    EchoTransport& transport = icmp.Transport();
+    ExpectRequestOnWire(c, [&] {
+        const auto deadline = EchoTransport::Clock::now() + milliseconds(1000);
+        ASSERT_TRUE(transport.Send(AddressOf(c.host), 1));
+        std::vector<EchoArrival> arrivals;
+        while (arrivals.empty() && EchoTransport::Clock::now() < deadline) arrivals = transport.Wait(deadline, -1);
+        ASSERT_EQ(arrivals.size(), 1u);
+        EXPECT_TRUE(arrivals[0].checksPassed);
+    });
 }
 
 VIGIL_FOR_BOTH_SOCKET_KINDS_AND(EchoWireTest, wireCases);

@@ -67,6 +67,7 @@ public:
     }
     bool LookingUp() const override { return lookingUp; }
     void SetTimeOut(int ms) override { timeOut = ms; }
+    int TimeOut() const override { return timeOut; }
     void SetAlwaysResolve(bool on) override { alwaysResolve = on; }
 
     static EchoOutcome Reply(std::uint32_t ms, std::string name) { return {true, ms, std::move(name), EchoStatus::None}; }

@@ -20,6 +20,7 @@ struct RecordingProbe : EchoProbe {
     std::vector<bool> resolves;
     EchoOutcome Probe(const std::string&) override { return {}; }
     void SetTimeOut(int milliseconds) override { timeOuts.push_back(milliseconds); }
+    int TimeOut() const override { return timeOuts.empty() ? 0 : timeOuts.back(); }
     void SetAlwaysResolve(bool on) override { resolves.push_back(on); }
 };
 

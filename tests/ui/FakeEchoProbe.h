@@ -88,7 +88,7 @@ public:
     bool LookingUp() const override { std::lock_guard lock(mutex_); return lookingUp_; }
     bool Waiting() const { std::lock_guard lock(mutex_); return waiting_; }
     std::vector<std::string> Probed() const { std::lock_guard lock(mutex_); return probed_; }
-    int TimeOut() const { std::lock_guard lock(mutex_); return timeOut_; }
+    int TimeOut() const override { std::lock_guard lock(mutex_); return timeOut_; }
     bool AlwaysResolve() const { std::lock_guard lock(mutex_); return alwaysResolve_; }
     // Whether a setting reached the probe while it was probing.
     bool Overlapped() const { std::lock_guard lock(mutex_); return overlapped_; }

@@ -1,0 +1,137 @@
+#include "ICMP/EchoSweep.h"
+
+#include "Common/Errors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <string>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace vigil {
+namespace {
+
+// Waits for the wake-up alone.
+void WaitForWakeUp(int wakeFd)
+{
+    pollfd wake{wakeFd, POLLIN, 0};
+    while (::poll(&wake, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+EchoSweep::WakeUp::WakeUp() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+    if (fd_ < 0) throw Error(std::string("eventfd: ") + std::strerror(errno));
+}
+
+EchoSweep::WakeUp::~WakeUp()
+{
+    ::close(fd_);
+}
+
+void EchoSweep::WakeUp::Ring()
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(fd_, &one, sizeof one);
+}
+
+void EchoSweep::WakeUp::Clear()
+{
+    std::uint64_t count;
+    [[maybe_unused]] const auto read = ::read(fd_, &count, sizeof count);
+}
+
+EchoSweep::EchoSweep(EchoTransport& transport, NameLookups lookups)
+    : transport_(transport),
+      names_(std::move(lookups)),
+      schedule_(transport, names_, [this](SweepResult result) { Deliver(std::move(result)); }),
+      thread_([this] { Run(); })
+{
+}
+
+EchoSweep::~EchoSweep()
+{
+    {
+        std::lock_guard lock(mutex_);
+        shutDown_ = true;
+    }
+    wake_.Ring();
+    thread_.join();
+}
+
+void EchoSweep::Start(const SweepPlan& plan)
+{
+    Stop();
+    names_.Forget();
+    for (const SweepHost& host : plan.hosts) names_.Target(host.text, plan.resolve);
+}
+
+void EchoSweep::Offer(SweepPlan plan)
+{
+    {
+        std::lock_guard lock(mutex_);
+        offered_ = std::move(plan);
+    }
+    wake_.Ring();
+}
+
+void EchoSweep::Stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        ++run_;
+        stopAsked_ = true;
+        offered_.reset();
+        results_.clear();
+    }
+    wake_.Ring();
+}
+
+std::vector<SweepResult> EchoSweep::TakeResults()
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(results_, {});
+}
+
+void EchoSweep::Run()
+{
+    while (TakeCommands()) {
+        schedule_.Advance(SweepSchedule::Clock::now());
+        // Idle, the sockets are left alone: between runs the blocking
+        // probe reads them on another thread.
+        const auto deadline = schedule_.NextWake();
+        if (!deadline) {
+            WaitForWakeUp(wake_.Fd());
+            wake_.Clear();
+            continue;
+        }
+        const auto arrivals = transport_.Wait(*deadline, wake_.Fd());
+        wake_.Clear();
+        for (const EchoArrival& arrival : arrivals) schedule_.Receive(arrival);
+    }
+}
+
+bool EchoSweep::TakeCommands()
+{
+    std::optional<SweepPlan> offered;
+    {
+        std::lock_guard lock(mutex_);
+        if (shutDown_) return false;
+        if (std::exchange(stopAsked_, false)) schedule_.Stop();
+        scheduleRun_ = run_;
+        offered = std::exchange(offered_, std::nullopt);
+    }
+    if (offered) schedule_.Offer(std::move(*offered), SweepSchedule::Clock::now());
+    return true;
+}
+
+void EchoSweep::Deliver(SweepResult result)
+{
+    std::lock_guard lock(mutex_);
+    if (scheduleRun_ == run_) results_.push_back(std::move(result));
+}
+
+}  // namespace vigil

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ICMP/IpAddress.h"
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+namespace vigil {
+
+// Something that arrived on the echo sockets, as their classifier saw it.
+// The checks that need the request (a sequence in flight, the source, the
+// deadline) are the sweep's.
+struct EchoArrival {
+    enum class Kind {
+        Reply,  // an echo reply
+        Error,  // an error (destination unreachable, time exceeded) quoting our request
+    };
+    Kind kind = Kind::Reply;
+    // A reply's sender; for an error, the destination of the request it quotes.
+    IpAddress source;
+    std::uint16_t identifier = 0;
+    std::uint16_t sequence = 0;
+    std::chrono::steady_clock::time_point arrived;
+    // Type, checksum and identifier were right.
+    bool checksPassed = false;
+};
+
+// The echo sockets that were opened at start-up, as a sweep uses them:
+// requests go out without waiting, and one poll waits for whatever comes.
+class EchoTransport {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    virtual ~EchoTransport() = default;
+    // Sends one echo request to destination, on the socket of its family.
+    // False when it could not be sent (no socket of that family, refused).
+    virtual bool Send(const IpAddress& destination, std::uint16_t sequence) = 0;
+    // Waits with one poll, on the sockets and on wakeFd, until deadline or
+    // until something is readable; returns all that has arrived.
+    virtual std::vector<EchoArrival> Wait(Clock::time_point deadline, int wakeFd) = 0;
+};
+
+}  // namespace vigil

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ICMP/EchoReply.h"
+#include "ICMP/EchoTransport.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vigil {
+
+class EchoSocket;
+
+// The echo transport over the sockets the echo service opened: the IPv4
+// socket and, where the system has IPv6, the IPv6 one. Their owner keeps
+// them open for the transport's life and sends no echo of its own
+// (EchoSocket::SendEcho) while a sweep runs: that would read away the
+// sweep's replies.
+class SocketEchoTransport : public EchoTransport {
+public:
+    // Replies that the receive buffer of each socket holds unread: a whole
+    // sweep's, as far as the system's rmem_max allows.
+    static constexpr int QueuedReplies = 500;
+
+    // Every request carries data and is sent with options.
+    SocketEchoTransport(EchoSocket& ipv4, EchoSocket* ipv6, std::span<const std::uint8_t> data,
+                        const IpOptionInformation& options);
+
+    bool Send(const IpAddress& destination, std::uint16_t sequence) override;
+    // Returns at once when wakeFd is readable, which it leaves unread; a
+    // negative wakeFd is none.
+    std::vector<EchoArrival> Wait(Clock::time_point deadline, int wakeFd) override;
+
+private:
+    EchoSocket* SocketOf(IpFamily family) const;
+
+    EchoSocket& ipv4_;
+    EchoSocket* ipv6_;
+    std::vector<std::uint8_t> data_;
+    IpOptionInformation options_;
+};
+
+}  // namespace vigil

@@ -1,0 +1,179 @@
+#include "ICMP/SweepSchedule.h"
+
+#include "ICMP/RoundTripTime.h"
+
+#include <algorithm>
+
+namespace vigil {
+namespace {
+
+using Clock = SweepSchedule::Clock;
+
+std::time_t SystemWallTime(Clock::time_point at)
+{
+    const auto ago = std::chrono::duration_cast<std::chrono::system_clock::duration>(Clock::now() - at);
+    return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - ago);
+}
+
+}  // namespace
+
+SweepSchedule::SweepSchedule(EchoTransport& transport, TargetSource& targets, Sink sink)
+    : WallTime(SystemWallTime), transport_(transport), targets_(targets), sink_(std::move(sink))
+{
+}
+
+void SweepSchedule::Offer(SweepPlan plan, Clock::time_point now)
+{
+    // In the order of their keys, which sorting the table leaves alone, so
+    // that each host keeps its place from sweep to sweep.
+    std::stable_sort(plan.hosts.begin(), plan.hosts.end(),
+                     [](const SweepHost& a, const SweepHost& b) { return a.key < b.key; });
+    offered_.emplace(std::move(plan), now);
+}
+
+void SweepSchedule::Stop()
+{
+    inFlight_.clear();
+    hostsInFlight_.clear();
+    deadlines_ = {};
+    nextTurn_.clear();
+    openRequests_.clear();
+    sending_.reset();
+    offered_.reset();
+    lastSend_.reset();
+}
+
+void SweepSchedule::Receive(const EchoArrival& arrival)
+{
+    if (!arrival.checksPassed) return;
+    const auto found = inFlight_.find(arrival.sequence);
+    if (found == inFlight_.end()) return;
+    const Request& request = found->second;
+    if (arrival.source != request.destination || arrival.arrived < request.sent || arrival.arrived > request.deadline)
+        return;
+    if (arrival.kind == EchoArrival::Kind::Reply)
+        Finish(arrival.sequence, {true, WholeMilliseconds(arrival.arrived - request.sent), request.name, EchoStatus::None});
+    else
+        Finish(arrival.sequence, {false, 0, request.name, EchoStatus::NoEchoReply});
+}
+
+void SweepSchedule::Advance(Clock::time_point now)
+{
+    Expire(now);
+    for (;;) {
+        if (!sending_) BeginOffered();
+        const auto at = NextSendTime();
+        if (!at || *at > now) return;
+        SendNext(now);
+    }
+}
+
+std::optional<Clock::time_point> SweepSchedule::NextWake() const
+{
+    std::optional<Clock::time_point> wake = NextSendTime();
+    const auto earlier = [&wake](Clock::time_point at) { if (!wake || at < *wake) wake = at; };
+    if (!deadlines_.empty()) earlier(std::get<0>(deadlines_.top()));
+    if (!sending_ && offered_) earlier(offered_->second);
+    return wake;
+}
+
+void SweepSchedule::Expire(Clock::time_point now)
+{
+    while (!deadlines_.empty() && std::get<0>(deadlines_.top()) <= now) {
+        const auto [deadline, id, sequence] = deadlines_.top();
+        deadlines_.pop();
+        const auto found = inFlight_.find(sequence);
+        if (found != inFlight_.end() && found->second.id == id)
+            Finish(sequence, {false, 0, found->second.name, EchoStatus::NoEchoReply});
+    }
+}
+
+void SweepSchedule::BeginOffered()
+{
+    if (!offered_) return;
+    sending_ = Sweep{++sweepCount_, std::move(offered_->first)};
+    offered_.reset();
+    openRequests_[sending_->id] = 0;
+    if (sending_->plan.hosts.empty()) EndSends();
+}
+
+std::optional<Clock::time_point> SweepSchedule::NextSendTime() const
+{
+    if (!sending_) return std::nullopt;
+    Clock::time_point at{};
+    if (lastSend_) at = *lastSend_ + Spacing;
+    const auto turn = nextTurn_.find(sending_->plan.hosts[sending_->next].key);
+    if (turn != nextTurn_.end()) at = std::max(at, turn->second);
+    return at;
+}
+
+void SweepSchedule::SendNext(Clock::time_point now)
+{
+    const SweepHost host = sending_->plan.hosts[sending_->next++];
+    if (!hostsInFlight_.contains(host.key)) {
+        const HostTarget target = targets_.Target(host.text, sending_->plan.resolve);
+        if (target.state == HostTarget::State::Found)
+            SendTo(host, target, now);
+        else if (target.state == HostTarget::State::NotFound)
+            Report(host.key, {false, 0, host.text, EchoStatus::HostNotResolved}, now);
+    }
+    if (sending_->next == sending_->plan.hosts.size()) EndSends();
+}
+
+void SweepSchedule::SendTo(const SweepHost& host, const HostTarget& target, Clock::time_point now)
+{
+    const SweepPlan& plan = sending_->plan;
+    const std::uint16_t sequence = FreeSequence();
+    lastSend_ = now;
+    nextTurn_[host.key] = now + plan.interval;
+    if (!transport_.Send(target.address, sequence)) {
+        Report(host.key, {false, 0, target.name, EchoStatus::NoEchoReply}, now);
+        return;
+    }
+    const auto deadline = now + std::max(plan.threshold, std::chrono::milliseconds(0));
+    const Request request{++requestCount_, sending_->id, host.key, target.address, target.name, now, deadline};
+    inFlight_.emplace(sequence, request);
+    hostsInFlight_[host.key] = sequence;
+    deadlines_.emplace(deadline, request.id, sequence);
+    ++openRequests_[request.sweep];
+}
+
+std::uint16_t SweepSchedule::FreeSequence()
+{
+    while (inFlight_.contains(nextSequence_)) ++nextSequence_;
+    return nextSequence_++;
+}
+
+void SweepSchedule::Report(HostKey key, EchoOutcome outcome, Clock::time_point sent)
+{
+    sink_({key, std::move(outcome), WallTime(sent), false});
+}
+
+void SweepSchedule::Finish(std::uint16_t sequence, EchoOutcome outcome)
+{
+    const Request request = inFlight_.extract(sequence).mapped();
+    hostsInFlight_.erase(request.key);
+    Report(request.key, std::move(outcome), request.sent);
+    CloseRequest(request.sweep);
+}
+
+void SweepSchedule::EndSends()
+{
+    const std::uint64_t id = sending_->id;
+    sending_.reset();
+    if (openRequests_[id] == 0) {
+        openRequests_.erase(id);
+        sink_(SweepResult::Complete());
+    }
+}
+
+void SweepSchedule::CloseRequest(std::uint64_t sweep)
+{
+    const auto open = openRequests_.find(sweep);
+    if (open == openRequests_.end() || --open->second > 0) return;
+    if (sending_ && sending_->id == sweep) return;
+    openRequests_.erase(open);
+    sink_(SweepResult::Complete());
+}
+
+}  // namespace vigil

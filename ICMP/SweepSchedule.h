@@ -1,0 +1,116 @@
+#pragma once
+
+#include "ICMP/EchoTransport.h"
+#include "ICMP/SweepPlan.h"
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <optional>
+#include <queue>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vigil {
+
+// A host's address as the names known now give it.
+struct HostTarget {
+    enum class State { Pending, Found, NotFound };
+    State state = State::Pending;
+    IpAddress address;
+    // The name a probe reports: the canonical name, a reverse name, or
+    // NameUnavailable.
+    std::string name;
+};
+
+// Where the schedule finds hosts' addresses; it never waits for a lookup.
+class TargetSource {
+public:
+    virtual ~TargetSource() = default;
+    virtual HostTarget Target(const std::string& text, bool resolve) = 0;
+};
+
+// The timing of the sweeps, on one thread, told the time at every call so
+// that it runs on any clock. Each sweep sends one request to every host of
+// its plan that has none in flight, at least Spacing apart; it begins when
+// offered, but not before the previous sweep's requests have all been sent.
+// A host is sent no sooner than its previous request plus that sweep's
+// interval, so a request whose deadline is within the interval has ended by
+// the host's next turn. Each request waits until its send time plus the
+// threshold of its own sweep; only a reply or an error that quotes a request
+// in flight, from its destination, before its deadline, ends it early.
+class SweepSchedule {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::duration Spacing = std::chrono::milliseconds(1);
+    using Sink = std::function<void(SweepResult result)>;
+
+    SweepSchedule(EchoTransport& transport, TargetSource& targets, Sink sink);
+
+    // The date that results give for a request sent at a steady time.
+    std::function<std::time_t(Clock::time_point)> WallTime;
+
+    // The plan for the next sweep; a newer offer replaces one not yet begun.
+    void Offer(SweepPlan plan, Clock::time_point now);
+    // Forgets every sweep and request: no result of theirs comes any more.
+    void Stop();
+    // Ends the request that the arrival answers, if any.
+    void Receive(const EchoArrival& arrival);
+    // Ends the requests whose deadline has come, then sends what is due.
+    void Advance(Clock::time_point now);
+    // When Advance has something to do next; nothing while idle.
+    std::optional<Clock::time_point> NextWake() const;
+
+    std::size_t InFlight() const { return inFlight_.size(); }
+
+private:
+    struct Request {
+        std::uint64_t id;
+        std::uint64_t sweep;
+        HostKey key;
+        IpAddress destination;
+        std::string name;
+        Clock::time_point sent;
+        Clock::time_point deadline;
+    };
+    struct Sweep {
+        std::uint64_t id;
+        SweepPlan plan;
+        std::size_t next = 0;
+    };
+    // A request's deadline, its id and its sequence.
+    using DeadlineEntry = std::tuple<Clock::time_point, std::uint64_t, std::uint16_t>;
+
+    EchoTransport& transport_;
+    TargetSource& targets_;
+    Sink sink_;
+    std::unordered_map<std::uint16_t, Request> inFlight_;  // by sequence
+    std::unordered_map<HostKey, std::uint16_t> hostsInFlight_;
+    std::priority_queue<DeadlineEntry, std::vector<DeadlineEntry>, std::greater<>> deadlines_;
+    std::unordered_map<HostKey, Clock::time_point> nextTurn_;
+    std::map<std::uint64_t, int> openRequests_;  // of sweeps whose sends have ended
+    std::optional<Sweep> sending_;
+    std::optional<std::pair<SweepPlan, Clock::time_point>> offered_;
+    std::optional<Clock::time_point> lastSend_;
+    std::uint16_t nextSequence_ = 0;
+    std::uint64_t requestCount_ = 0;
+    std::uint64_t sweepCount_ = 0;
+
+    void Expire(Clock::time_point now);
+    void BeginOffered();
+    std::optional<Clock::time_point> NextSendTime() const;
+    void SendNext(Clock::time_point now);
+    void SendTo(const SweepHost& host, const HostTarget& target, Clock::time_point now);
+    std::uint16_t FreeSequence();
+    void Report(HostKey key, EchoOutcome outcome, Clock::time_point sent);
+    void Finish(std::uint16_t sequence, EchoOutcome outcome);
+    void EndSends();
+    void CloseRequest(std::uint64_t sweep);
+};
+
+}  // namespace vigil

@@ -1,0 +1,54 @@
+#include "Common/EveryStep.h"
+#include "History/HistoryLog.h"
+#include "MainForm/HostMonitor.h"
+#include "MainForm/TableOrder.h"
+#include "Settings/SettingsValues.h"
+
+#include <chrono>
+#include <exception>
+#include <utility>
+
+namespace vigil {
+
+using T = MonitorTable;
+
+SweepPlan HostMonitor::PlanSweep() const
+{
+    SweepPlan plan;
+    for (int row = T::FirstDataRow; row <= T::LastDataRow; ++row)
+        if (table_.HasAddress(row)) plan.hosts.push_back({table_.HostKeyOf(row), table_.Text(T::AddressCol, row)});
+    plan.threshold = std::chrono::milliseconds(probe_.TimeOut());
+    plan.resolve = settings_.AlwaysResolve();
+    return plan;
+}
+
+void HostMonitor::ApplySweepResults(const std::vector<SweepResult>& results)
+{
+    // Once the program is ending, nothing more is written.
+    if (!sweeping_ || ending_) return;
+    bool swept = false;
+    std::exception_ptr failed;
+    for (const SweepResult& result : results) {
+        swept = swept || result.sweepComplete;
+        try {
+            ApplySweepResult(result);
+        } catch (...) {
+            // As a failing tick does, but the other hosts' results still land.
+            if (!failed) failed = std::current_exception();
+        }
+    }
+    RunEveryStep({[&] { if (failed) std::rethrow_exception(failed); },
+                  [&] { if (swept && settings_.AutoSort()) SortStringGrid(table_); },
+                  [&] { if (std::exchange(alarmLogged_, false)) SaveHistoryAtOnce(); }});
+}
+
+void HostMonitor::ApplySweepResult(const SweepResult& result)
+{
+    if (result.sweepComplete) return;
+    const auto row = table_.RowOfHost(result.key);
+    if (!row || !table_.HasAddress(*row)) return;
+    table_.SetText(T::DateCol, *row, DateText(result.sent));
+    RecordProbe(*row, result.outcome);
+}
+
+}  // namespace vigil

@@ -1,0 +1,285 @@
+#include "ICMP/SweepSchedule.h"
+#include "SweepFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace vigil::test {
+namespace {
+
+// A schedule over a fake network, driven from wake to wake on a clock that
+// only the test moves.
+class SweepScheduleTest : public testing::Test {
+protected:
+    FakeNetwork net;
+    FakeTargets targets;
+    std::vector<SweepResult> results;
+    SweepSchedule schedule{net, targets, [this](SweepResult result) { results.push_back(std::move(result)); }};
+    const SweepClock::time_point t0 = SweepClock::time_point{} + 1h;
+    std::map<HostKey, int> open;  // requests sent and not yet ended, by host
+    int mostOpen = 0;             // the most that one host ever had
+
+    void SetUp() override
+    {
+        net.now = t0;
+        schedule.WallTime = [](SweepClock::time_point) { return std::time_t{0}; };
+    }
+
+    static SweepPlan Plan(const std::vector<std::string>& hosts, std::chrono::milliseconds threshold,
+                          std::chrono::milliseconds interval)
+    {
+        SweepPlan plan;
+        for (std::size_t i = 0; i < hosts.size(); ++i) plan.hosts.push_back({i + 1, hosts[i]});
+        plan.threshold = threshold;
+        plan.interval = interval;
+        return plan;
+    }
+
+    // Moves the clock to each wake of the schedule and each arrival up to until.
+    void RunUntil(SweepClock::time_point until)
+    {
+        for (;;) {
+            auto next = schedule.NextWake();
+            if (!net.arriving.empty() && (!next || net.arriving.begin()->first < *next)) next = net.arriving.begin()->first;
+            if (!next || *next > until) break;
+            net.now = std::max(net.now, *next);
+            Step();
+        }
+        net.now = std::max(net.now, until);
+    }
+
+    void Step()
+    {
+        const auto before = net.sent.size();
+        const auto resultsBefore = results.size();
+        while (!net.arriving.empty() && net.arriving.begin()->first <= net.now) {
+            schedule.Receive(net.arriving.begin()->second);
+            net.arriving.erase(net.arriving.begin());
+        }
+        schedule.Advance(net.now);
+        Count(before, resultsBefore);
+    }
+
+    void Count(std::size_t sentBefore, std::size_t resultsBefore)
+    {
+        for (std::size_t i = resultsBefore; i < results.size(); ++i)
+            if (!results[i].sweepComplete && results[i].outcome.status != EchoStatus::HostNotResolved) --open[results[i].key];
+        for (std::size_t i = sentBefore; i < net.sent.size(); ++i) {
+            const HostKey key = KeyOf(net.sent[i].to);
+            mostOpen = std::max(mostOpen, ++open[key]);
+        }
+    }
+
+    HostKey KeyOf(const IpAddress& address) const { return address.bytes[3]; }
+
+    // Offers the plan at every interval, count times, then lets every request
+    // end. The thread wakes a little late for the first sweep only.
+    void Sweeps(const SweepPlan& plan, int count)
+    {
+        const auto start = net.now;
+        for (int k = 0; k < count; ++k) {
+            RunUntil(start + k * plan.interval);
+            schedule.Offer(plan, net.now);
+            if (k == 0) net.now += 3ms;
+            Step();
+        }
+        RunUntil(start + count * plan.interval + plan.threshold + 1s);
+    }
+
+    int Replies(HostKey key) const
+    {
+        return static_cast<int>(std::count_if(results.begin(), results.end(), [key](const SweepResult& r) {
+            return !r.sweepComplete && r.key == key && r.outcome.replied;
+        }));
+    }
+    int Failures(HostKey key) const
+    {
+        return static_cast<int>(std::count_if(results.begin(), results.end(), [key](const SweepResult& r) {
+            return !r.sweepComplete && r.key == key && !r.outcome.replied;
+        }));
+    }
+    int Marks() const
+    {
+        return static_cast<int>(std::count_if(results.begin(), results.end(), [](const SweepResult& r) { return r.sweepComplete; }));
+    }
+};
+
+std::vector<std::string> Hosts(int n)
+{
+    std::vector<std::string> hosts;
+    for (int i = 1; i <= n; ++i) hosts.push_back("10.9.0." + std::to_string(i));
+    return hosts;
+}
+
+TEST_F(SweepScheduleTest, RequestsAreSpacedAtLeastOneMillisecondEvenWhenTheThreadWakesLate)
+{
+    schedule.Offer(Plan(Hosts(20), 3000ms, 1000ms), t0);
+    // The thread wakes late, then at odd moments.
+    net.now = t0 + 50ms;
+    Step();
+    for (int i = 0; i < 400; ++i) {
+        net.now += 150us;
+        Step();
+    }
+    ASSERT_EQ(net.sent.size(), 20u);
+    for (std::size_t i = 1; i < net.sent.size(); ++i)
+        EXPECT_GE(net.sent[i].at - net.sent[i - 1].at, 1ms) << "request " << i;
+}
+
+TEST_F(SweepScheduleTest, AHostIsProbedEverySweepWhenTheThresholdIsNoLongerThanTheInterval)
+{
+    struct Case {
+        std::chrono::milliseconds threshold, interval;
+        int requestsEach;  // of 6 sweeps
+    };
+    for (const Case c : {Case{1000ms, 1000ms, 6}, Case{300ms, 1000ms, 6}, Case{40ms, 40ms, 6}, Case{2500ms, 1000ms, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.threshold.count() << " ms threshold, " << c.interval.count() << " ms interval");
+        results.clear();
+        net.sent.clear();
+        open.clear();
+        mostOpen = 0;
+        schedule.Stop();
+        net.replyAfter = {{"10.9.0.2", 5ms}};  // host 2 answers, the others are silent
+        Sweeps(Plan(Hosts(30), c.threshold, c.interval), 6);
+        for (const std::string& host : {"10.9.0.1", "10.9.0.30"}) {
+            EXPECT_EQ(static_cast<int>(net.SentTo(host).size()), c.requestsEach) << host;
+            EXPECT_EQ(Failures(KeyOf(net.SentTo(host).front().to)), c.requestsEach) << host;
+        }
+        EXPECT_EQ(Replies(2), 6);
+        EXPECT_EQ(mostOpen, 1);
+        EXPECT_EQ(schedule.InFlight(), 0u);
+    }
+}
+
+TEST_F(SweepScheduleTest, ASweepBeginsOnlyOnceThePreviousOneHasSentAll)
+{
+    // 40 hosts take 40 ms to send; the plan comes every 10 ms.
+    Sweeps(Plan(Hosts(40), 5ms, 10ms), 3);
+    std::vector<FakeNetwork::Sent> first = net.SentTo("10.9.0.1"), last = net.SentTo("10.9.0.40");
+    ASSERT_GE(first.size(), 2u);
+    EXPECT_GT(first[1].at, last[0].at);
+    for (std::size_t i = 1; i < net.sent.size(); ++i) EXPECT_GE(net.sent[i].at - net.sent[i - 1].at, 1ms);
+}
+
+TEST_F(SweepScheduleTest, OnlyAReplyFromTheHostToARequestInFlightBeforeItsDeadlineCounts)
+{
+    struct Case {
+        const char* name;
+        void (*change)(EchoArrival& arrival, SweepClock::time_point sent);
+        bool counts;
+    };
+    const Case cases[] = {
+        {"the reply", [](EchoArrival&, SweepClock::time_point) {}, true},
+        {"at the deadline", [](EchoArrival& a, SweepClock::time_point sent) { a.arrived = sent + 100ms; }, true},
+        {"after the deadline", [](EchoArrival& a, SweepClock::time_point sent) { a.arrived = sent + 100ms + 1ns; }, false},
+        {"another sequence", [](EchoArrival& a, SweepClock::time_point) { a.sequence += 7; }, false},
+        {"another source", [](EchoArrival& a, SweepClock::time_point) { a.source = IpAddress::V4(0x0900090a); }, false},
+        {"failed checks", [](EchoArrival& a, SweepClock::time_point) { a.checksPassed = false; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        results.clear();
+        net.sent.clear();
+        schedule.Stop();
+        schedule.Offer(Plan({"10.9.0.1"}, 100ms, 1000ms), net.now);
+        Step();
+        ASSERT_EQ(net.sent.size(), 1u);
+        const FakeNetwork::Sent request = net.sent[0];
+        EchoArrival arrival{EchoArrival::Kind::Reply, request.to, 0, request.sequence, request.at + 30ms, true};
+        c.change(arrival, request.at);
+        net.now = std::max(net.now, arrival.arrived);
+        schedule.Receive(arrival);
+        schedule.Advance(net.now);
+        RunUntil(request.at + 200ms);
+        ASSERT_EQ(results.size(), 2u);  // the host's result and the sweep's mark
+        EXPECT_EQ(results[0].outcome.replied, c.counts);
+        EXPECT_EQ(results[0].outcome.roundTripTime, c.counts ? (arrival.arrived - request.at) / 1ms : 0);
+        EXPECT_TRUE(results[1].sweepComplete);
+    }
+}
+
+TEST_F(SweepScheduleTest, ADuplicateReplyAndAnErrorAfterTheReplyCountNothing)
+{
+    schedule.Offer(Plan({"10.9.0.1", "10.9.0.2"}, 100ms, 1000ms), t0);
+    RunUntil(t0 + 5ms);
+    ASSERT_EQ(net.sent.size(), 2u);
+    const FakeNetwork::Sent request = net.sent[0];
+    EchoArrival reply{EchoArrival::Kind::Reply, request.to, 0, request.sequence, t0 + 10ms, true};
+    schedule.Receive(reply);
+    reply.arrived += 1ms;
+    schedule.Receive(reply);
+    reply.kind = EchoArrival::Kind::Error;
+    schedule.Receive(reply);
+    RunUntil(t0 + 500ms);
+    EXPECT_EQ(Replies(1), 1);
+    EXPECT_EQ(Failures(1), 0);
+    EXPECT_EQ(Failures(2), 1);
+}
+
+TEST_F(SweepScheduleTest, AnErrorQuotingTheRequestEndsItAsAFailureAtOnce)
+{
+    schedule.Offer(Plan({"10.9.0.1"}, 3000ms, 10000ms), t0);
+    Step();
+    const FakeNetwork::Sent request = net.sent.at(0);
+    schedule.Receive({EchoArrival::Kind::Error, request.to, 0, request.sequence, t0 + 3ms, true});
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[0].outcome.replied);
+    EXPECT_EQ(results[0].outcome.status, EchoStatus::NoEchoReply);
+    EXPECT_EQ(schedule.InFlight(), 0u);
+}
+
+TEST_F(SweepScheduleTest, StopDropsEveryRequestInFlight)
+{
+    net.replyAfter = {{"10.9.0.1", 50ms}};
+    schedule.Offer(Plan(Hosts(5), 100ms, 1000ms), t0);
+    RunUntil(t0 + 10ms);
+    ASSERT_EQ(net.sent.size(), 5u);
+    schedule.Stop();
+    RunUntil(t0 + 2s);
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(schedule.InFlight(), 0u);
+    EXPECT_FALSE(schedule.NextWake());
+}
+
+TEST_F(SweepScheduleTest, TheMarkComesOnceEveryRequestOfTheSweepHasEnded)
+{
+    // Host 1 answers before host 3 is even sent; host 2 stays silent.
+    net.replyAfter = {{"10.9.0.1", 0ms}, {"10.9.0.3", 0ms}};
+    schedule.Offer(Plan(Hosts(3), 100ms, 1000ms), t0);
+    RunUntil(t0 + 50ms);
+    EXPECT_EQ(Replies(1) + Replies(3), 2);
+    EXPECT_EQ(Marks(), 0);
+    RunUntil(t0 + 200ms);
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(Marks(), 1);
+    EXPECT_TRUE(results.back().sweepComplete);
+}
+
+TEST_F(SweepScheduleTest, ANameNotFoundGivesItsFailureEverySweepAndAPendingOneWaits)
+{
+    targets.names["gone.test"] = {HostTarget::State::NotFound, {}, "gone.test"};
+    Sweeps(Plan({"gone.test", "waiting.test", "10.9.0.3"}, 10ms, 100ms), 3);
+    EXPECT_EQ(Failures(1), 3);
+    for (const SweepResult& result : results)
+        if (result.key == 1 && !result.sweepComplete) EXPECT_EQ(result.outcome.status, EchoStatus::HostNotResolved);
+    EXPECT_EQ(Failures(2) + Replies(2), 0);
+    EXPECT_EQ(net.sent.size(), 3u);  // only host 3
+    EXPECT_EQ(Marks(), 3);
+}
+
+TEST_F(SweepScheduleTest, SequencesInFlightAreNeverGivenTwice)
+{
+    // Host 1's one request stays in flight while the others' go round the
+    // 16-bit sequences.
+    for (int i = 2; i <= 250; ++i) net.replyAfter["10.9.0." + std::to_string(i)] = 0ms;
+    Sweeps(Plan(Hosts(250), 100s, 300ms), 280);
+    ASSERT_GT(net.sent.size(), 65536u);
+    EXPECT_EQ(Failures(1), 1);
+    for (HostKey key : {2, 3, 100, 250}) EXPECT_EQ(Replies(key), 280) << key;
+    EXPECT_EQ(Marks(), 280);
+    EXPECT_EQ(schedule.InFlight(), 0u);
+}
+
+}  // namespace
+}  // namespace vigil::test
