@@ -11,4 +11,12 @@ namespace vigil {
 // Signals and the kernel's slack never stretch the wait past the deadline.
 int PollUntil(std::span<pollfd> descriptors, std::chrono::steady_clock::time_point deadline);
 
+// Waits until fd is ready for events (POLLIN, POLLOUT) or the deadline has
+// passed: true when ready, false at the deadline or on an error of the wait.
+inline bool WaitReady(int fd, short events, std::chrono::steady_clock::time_point deadline)
+{
+    pollfd descriptor{fd, events, 0};
+    return PollUntil({&descriptor, 1}, deadline) > 0;
+}
+
 }  // namespace vigil

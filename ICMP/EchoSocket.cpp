@@ -1,7 +1,6 @@
 // One echo: send the request, then wait for its reply until one deadline.
 #include "ICMP/EchoSocket.h"
 
-#include "ICMP/DeadlineWait.h"
 #include "ICMP/DeadlinePoll.h"
 #include "ICMP/EchoFamily.h"
 #include "ICMP/IcmpMessage.h"

@@ -1,6 +1,6 @@
 #include "ICMP/TcpProbe.h"
 
-#include "ICMP/DeadlineWait.h"
+#include "ICMP/DeadlinePoll.h"
 #include "ICMP/EchoFamily.h"
 #include "ICMP/Resolver.h"
 #include "ICMP/RoundTripTime.h"
