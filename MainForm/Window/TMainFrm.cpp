@@ -2,11 +2,11 @@
 
 #include "About/Window/TAboutFrm.h"
 #include "Common/Window/ErrorBox.h"
-#include "Common/Window/TextCodec.h"
+#include "Desktop/TextCodec.h"
 #include "Common/Window/YesNoBox.h"
 #include "History/Window/THistoryFrm.h"
 #include "MainForm/Window/BusyCursor.h"
-#include "MainForm/Window/DesktopNotifier.h"
+#include "Desktop/DesktopNotifier.h"
 #include "MainForm/Window/MainWindowKeys.h"
 #include "MainForm/Window/MonitorGrid.h"
 #include "MainForm/Window/MonitorTableModel.h"
@@ -14,7 +14,7 @@
 #include "MainForm/Window/ProbeTimer.h"
 #include "MainForm/Window/StartStopButton.h"
 #include "MainForm/Window/TFindDlg.h"
-#include "MainForm/Window/WindowFrame.h"
+#include "Desktop/WindowFrame.h"
 #include "Pictures/Pictures.h"
 #include "Settings/Window/TSettingsFrm.h"
 

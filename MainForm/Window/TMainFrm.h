@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MainForm/Window/Bell.h"
+#include "Desktop/Bell.h"
 #include "MainForm/HostMonitor.h"
 #include "MainForm/MonitorView.h"
 

@@ -1,8 +1,8 @@
 #include "VigilHarness.h"
 
 #include "MainForm/HostListFile.h"
-#include "MainForm/Window/ShutdownRequests.h"
-#include "MainForm/Window/SingleCopy.h"
+#include "Program/ShutdownRequests.h"
+#include "Program/SingleCopy.h"
 
 #include <QLocalSocket>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "MainForm/Window/SingleCopy.h"
+#include "Program/SingleCopy.h"
 
 #include "Common/FolderLock.h"
 #include "Common/Window/ErrorBox.h"
