@@ -29,7 +29,7 @@ int main(int argc, char* argv[])
     vigil::HistoryLog history;
 
     vigil::VigilWindows windows(icmp1, settings, history);
-    vigil::FrontRequests frontRequests(vigil::SingleCopyName(folder), windows.MainFrm);
+    vigil::SingleCopy singleCopy(vigil::SingleCopyName(folder), windows.MainFrm);
     vigil::ShutdownRequests shutdownRequests(windows.MainFrm.Monitor());
     windows.MainFrm.show();
     const int status = app.exec();

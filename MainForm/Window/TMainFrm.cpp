@@ -2,6 +2,7 @@
 
 #include "About/Window/TAboutFrm.h"
 #include "Common/Window/ErrorBox.h"
+#include "Common/Window/WindowFront.h"
 #include "Desktop/TextCodec.h"
 #include "Common/Window/YesNoBox.h"
 #include "History/Window/THistoryFrm.h"
@@ -326,9 +327,7 @@ void TMainFrm::BringToFront()
 {
     // The history window stays above this one, which it belongs to.
     ShowHistory();
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    raise();
-    activateWindow();
+    vigil::BringToFront(*this);
 }
 
 bool TMainFrm::Ask(const std::string& question)

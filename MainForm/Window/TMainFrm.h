@@ -43,6 +43,9 @@ public:
     bool AlarmSounding() const { return alarmTimer_->isActive(); }
 
     void SetStayOnTop(bool on);
+    // With the history window above it, as a notification's click or a
+    // second copy asks.
+    void BringToFront();
 
     void SpeedButton1Click();
     void SpeedButton4Click();
@@ -85,7 +88,6 @@ private:
     void PlaceAtFirstShowing();
     QMargins FrameMargins() const;
     void FormResize();
-    void BringToFront();
 
     // MonitorView
     void ShowCurrentCell() override;
