@@ -13,7 +13,7 @@
 
 namespace vigil {
 
-using T = MonitorTable;
+using Table = MonitorTable;
 
 HostMonitor::HostMonitor(MonitorView& view, EchoProbe& probe, SettingsValues& settings, HistoryLog& history)
     : Now(NowText), view_(view), probe_(probe), settings_(settings), history_(history),
@@ -21,7 +21,7 @@ HostMonitor::HostMonitor(MonitorView& view, EchoProbe& probe, SettingsValues& se
 {
 }
 
-void HostMonitor::Initialise()
+void HostMonitor::WriteCaptions()
 {
     table_.WriteCaptions();
     view_.SetPingTimer(false);
@@ -74,7 +74,7 @@ void HostMonitor::Start()
         view_.SetButtonDown(false);
         return;
     }
-    table_.Col = T::AddressCol;
+    table_.Col = Table::AddressCol;
     table_.Row = 1;
     view_.ShowCurrentCell();
     blanking_.SetOn(false);

@@ -71,7 +71,7 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     notifier_ = new DesktopNotifier(this);
     connect(notifier_, &DesktopNotifier::activated, this, &TMainFrm::BringToFront);
 
-    monitor_.Initialise();
+    monitor_.WriteCaptions();
     SetRunningOptions(false);
     ShowCurrentCell();
 }
@@ -312,7 +312,7 @@ void TMainFrm::Beep()
     bell_.Ring();
 }
 
-void TMainFrm::MarkAlarm(const AlarmNotice& notice)
+void TMainFrm::AnnounceAlarm(const AlarmNotice& notice)
 {
     QApplication::alert(this);
     notifier_->Show(notice);

@@ -101,7 +101,7 @@ private:
     void ShowHistory() override;
     void SetHistoryRed() override;
     void Beep() override;
-    void MarkAlarm(const AlarmNotice& notice) override;
+    void AnnounceAlarm(const AlarmNotice& notice) override;
     void WithdrawAlarmNotices() override;
     bool Ask(const std::string& question) override;
     void ShowFindMessage(const std::string& message) override;
