@@ -6,9 +6,9 @@ namespace vigil {
 
 AlarmNotice MakeAlarmNotice(const MonitorTable& table, int row, const std::string& reason)
 {
-    using T = MonitorTable;
-    AlarmNotice notice{table.Text(T::AddressCol, row), reason + " " + table.Text(T::AddressCol, row), {}};
-    for (int col : {T::LocationCol, T::DescriptionCol, T::CommentCol}) {
+    using Table = MonitorTable;
+    AlarmNotice notice{table.Text(Table::AddressCol, row), reason + " " + table.Text(Table::AddressCol, row), {}};
+    for (int col : {Table::LocationCol, Table::DescriptionCol, Table::CommentCol}) {
         const std::string& text = table.Text(col, row);
         if (text.empty()) continue;
         if (!notice.body.empty()) notice.body += '\n';

@@ -14,7 +14,7 @@
 
 namespace vigil {
 
-using T = MonitorTable;
+using Table = MonitorTable;
 
 HostMonitor::HostMonitor(MonitorView& view, EchoProbe& probe, SettingsValues& settings, HistoryLog& history)
     : Now(NowText), DateText([](std::time_t when) { return DateTimeText(when); }), view_(view), probe_(probe),
@@ -22,7 +22,7 @@ HostMonitor::HostMonitor(MonitorView& view, EchoProbe& probe, SettingsValues& se
 {
 }
 
-void HostMonitor::Initialise()
+void HostMonitor::WriteCaptions()
 {
     table_.WriteCaptions();
     view_.SetPingTimer(false);
@@ -75,7 +75,7 @@ void HostMonitor::Start()
         view_.SetButtonDown(false);
         return;
     }
-    table_.Col = T::AddressCol;
+    table_.Col = Table::AddressCol;
     table_.Row = 1;
     view_.ShowCurrentCell();
     blanking_.SetOn(false);

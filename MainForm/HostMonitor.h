@@ -40,7 +40,7 @@ public:
     const MonitorTable& Table() const { return table_; }
 
     // Writes the captions; monitoring is stopped.
-    void Initialise();
+    void WriteCaptions();
     // The start-up loads; they run at the first showing only. The first
     // failure ends them, except a damaged block of later settings in the
     // settings file: that is thrown once the other loads have run.

@@ -1,6 +1,6 @@
 #include "Common/IntConversion.h"
 #include "History/HistoryLog.h"
-#include "MainForm/AlarmLog.h"
+#include "MainForm/HistoryCheck.h"
 #include "MainForm/AlarmNotice.h"
 #include "MainForm/HostMonitor.h"
 #include "MainForm/MonitorView.h"
@@ -12,7 +12,7 @@
 namespace vigil {
 namespace {
 
-using T = MonitorTable;
+using Table = MonitorTable;
 
 const char* ReasonFor(EchoStatus status)
 {
@@ -45,10 +45,10 @@ std::optional<PendingProbe> HostMonitor::BeginTick()
     }
     commands_.TickBegan();
     view_.SetBusyCursor(true);
-    PendingProbe pending{table_.PingRow, table_.Text(T::AddressCol, table_.PingRow)};
+    PendingProbe pending{table_.PingRow, table_.Text(Table::AddressCol, table_.PingRow)};
     table_.Row = pending.row;
     view_.ShowCurrentCell();
-    table_.SetText(T::DateCol, pending.row, Now());
+    table_.SetText(Table::DateCol, pending.row, Now());
     return pending;
 }
 
@@ -89,33 +89,33 @@ void HostMonitor::RecordProbe(int row, const EchoOutcome& outcome)
 void HostMonitor::RecordReply(int row, const EchoOutcome& outcome)
 {
     if (settings_.AlwaysResolve() && outcome.hostName != NameUnavailable)
-        table_.SetText(T::AddressCol, row, outcome.hostName);
-    table_.SetText(T::TimeCol, row, std::to_string(outcome.roundTripTime));
-    table_.SetTag(T::AddressCol, row, T::Black);
-    if (StrToInt(table_.Text(T::TriesCol, row)) > 0)
-        table_.SetText(T::TriesCol, row, "0");
+        table_.SetText(Table::AddressCol, row, outcome.hostName);
+    table_.SetText(Table::TimeCol, row, std::to_string(outcome.roundTripTime));
+    table_.SetTag(Table::AddressCol, row, Table::Black);
+    if (StrToInt(table_.Text(Table::TriesCol, row)) > 0)
+        table_.SetText(Table::TriesCol, row, "0");
 }
 
 void HostMonitor::RecordFailure(int row, EchoStatus status)
 {
     const char* reason = ReasonFor(status);
-    const std::int64_t raised = std::int64_t{StrToInt(table_.Text(T::TriesCol, row))} + 1;
-    table_.SetText(T::TriesCol, row, std::to_string(raised));
-    if (StrToInt(table_.Text(T::TriesCol, row)) > StrToInt(settings_.Tries()))
+    const std::int64_t raised = std::int64_t{StrToInt(table_.Text(Table::TriesCol, row))} + 1;
+    table_.SetText(Table::TriesCol, row, std::to_string(raised));
+    if (StrToInt(table_.Text(Table::TriesCol, row)) > StrToInt(settings_.Tries()))
         RaiseAlarm(row, reason);
-    table_.SetTag(T::AddressCol, row, T::Red);
-    table_.SetText(T::TimeCol, row, "> " + settings_.AlarmTreshold());
+    table_.SetTag(Table::AddressCol, row, Table::Red);
+    table_.SetText(Table::TimeCol, row, "> " + settings_.AlarmTreshold());
 }
 
 void HostMonitor::RaiseAlarm(int row, const char* reason)
 {
-    table_.SetText(T::TriesCol, row, "0");
-    view_.MarkAlarm(MakeAlarmNotice(table_, row, reason));
+    table_.SetText(Table::TriesCol, row, "0");
+    view_.AnnounceAlarm(MakeAlarmNotice(table_, row, reason));
     if (settings_.AudibleAlarm())
         view_.SetAlarmTimer(true);
-    const std::string& address = table_.Text(T::AddressCol, row);
+    const std::string& address = table_.Text(Table::AddressCol, row);
     if (!HistoryNames(history_.Text(), address)) {
-        history_.AddLine(table_.Text(T::DateCol, row) + " " + reason + " " + address);
+        history_.AddLine(table_.Text(Table::DateCol, row) + " " + reason + " " + address);
         alarmLogged_ = true;
         view_.ShowHistory();
     }
@@ -124,7 +124,7 @@ void HostMonitor::RaiseAlarm(int row, const char* reason)
 void HostMonitor::AdvancePingRow()
 {
     ++table_.PingRow;
-    if (table_.PingRow > T::LastDataRow || !table_.HasAddress(table_.PingRow))
+    if (table_.PingRow > Table::LastDataRow || !table_.HasAddress(table_.PingRow))
         table_.PingRow = 1;
 }
 

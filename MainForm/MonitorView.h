@@ -34,7 +34,7 @@ public:
     virtual void Beep() = 0;
     // An alarm fired: the window asks for the user's attention and tells
     // the desktop.
-    virtual void MarkAlarm(const AlarmNotice& notice) = 0;
+    virtual void AnnounceAlarm(const AlarmNotice& notice) = 0;
     // The user acknowledged the alarms: the desktop's notices of them go.
     virtual void WithdrawAlarmNotices() = 0;
     // A Yes/No question; true for Yes.

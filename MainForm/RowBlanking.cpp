@@ -2,7 +2,7 @@
 
 namespace vigil {
 
-using T = MonitorTable;
+using Table = MonitorTable;
 
 RowBlanking::RowBlanking(MonitorTable& table) : table_(table)
 {
@@ -43,11 +43,11 @@ void RowBlanking::BlankIfOn()
 void RowBlanking::BlankCurrentRow()
 {
     const int row = table_.Row;
-    if (blanking_ || row < T::FirstDataRow || row > T::LastDataRow || table_.HasAddress(row)) return;
+    if (blanking_ || row < Table::FirstDataRow || row > Table::LastDataRow || table_.HasAddress(row)) return;
     blanking_ = true;  // its own changes come back as notices
-    for (int col = 0; col < T::ColCount; ++col)
+    for (int col = 0; col < Table::ColCount; ++col)
         if (Columns[col].blanked && !table_.Text(col, row).empty()) table_.SetText(col, row, "");
-    if (table_.Tag(T::AddressCol, row) != T::Black) table_.SetTag(T::AddressCol, row, T::Black);
+    if (table_.Tag(Table::AddressCol, row) != Table::Black) table_.SetTag(Table::AddressCol, row, Table::Black);
     blanking_ = false;
 }
 

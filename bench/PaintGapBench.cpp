@@ -9,7 +9,7 @@
 #include "ICMP/Ticmp.h"
 #include "MainForm/Window/MonitorGrid.h"
 #include "MainForm/Window/TMainFrm.h"
-#include "MainForm/Window/VigilApplication.h"
+#include "Program/VigilApplication.h"
 #include "Settings/SettingsValues.h"
 
 #include <QDir>

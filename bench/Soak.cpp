@@ -169,7 +169,7 @@ int Soak(const Options& options)
         Ticmp icmp(options.sockets);
         ProbeRunner runner(icmp);
         HostMonitor monitor(view, icmp, settings, history);
-        monitor.Initialise();
+        monitor.WriteCaptions();
         settings.SetAlarmTreshold("100");
         settings.ApplySettings(view, icmp);
         const std::vector<const SoakHost*> rows = TableRows();

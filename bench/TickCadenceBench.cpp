@@ -8,7 +8,7 @@
 #include "History/HistoryLog.h"
 #include "ICMP/Ticmp.h"
 #include "MainForm/Window/TMainFrm.h"
-#include "MainForm/Window/VigilApplication.h"
+#include "Program/VigilApplication.h"
 #include "Settings/SettingsValues.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "About/HelpText.h"
 #include "Common/Window/ErrorBox.h"
-#include "Common/Window/TextCodec.h"
+#include "Desktop/TextCodec.h"
 #include "Pictures/Pictures.h"
 
 #include <QFrame>

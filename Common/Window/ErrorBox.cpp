@@ -1,7 +1,7 @@
 #include "Common/Window/ErrorBox.h"
 
 #include "Common/Errors.h"
-#include "Common/Window/TextCodec.h"
+#include "Desktop/TextCodec.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #include "MainForm/Window/MonitorTableModel.h"
 
 #include "Common/Window/ErrorBox.h"
-#include "Common/Window/TextCodec.h"
+#include "Desktop/TextCodec.h"
 
 #include <QColor>
 

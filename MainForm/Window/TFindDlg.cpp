@@ -1,5 +1,7 @@
 #include "MainForm/Window/TFindDlg.h"
 
+#include "Common/Window/WindowFront.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,9 +42,7 @@ QString TFindDlg::FindText() const
 
 void TFindDlg::Execute()
 {
-    show();
-    raise();
-    activateWindow();
+    BringToFront(*this);
     findEdit_->setFocus();
 }
 

@@ -2,11 +2,12 @@
 
 #include "About/Window/TAboutFrm.h"
 #include "Common/Window/ErrorBox.h"
-#include "Common/Window/TextCodec.h"
+#include "Common/Window/WindowFront.h"
+#include "Desktop/TextCodec.h"
 #include "Common/Window/YesNoBox.h"
 #include "History/Window/THistoryFrm.h"
 #include "MainForm/Window/BusyCursor.h"
-#include "MainForm/Window/DesktopNotifier.h"
+#include "Desktop/DesktopNotifier.h"
 #include "MainForm/Window/MainWindowKeys.h"
 #include "MainForm/Window/MonitorGrid.h"
 #include "MainForm/Window/MonitorTableModel.h"
@@ -15,7 +16,7 @@
 #include "MainForm/Window/StartStopButton.h"
 #include "MainForm/Window/SweepRunner.h"
 #include "MainForm/Window/TFindDlg.h"
-#include "MainForm/Window/WindowFrame.h"
+#include "Desktop/WindowFrame.h"
 #include "Pictures/Pictures.h"
 #include "Settings/Window/TSettingsFrm.h"
 
@@ -71,7 +72,7 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     notifier_ = new DesktopNotifier(this);
     connect(notifier_, &DesktopNotifier::activated, this, &TMainFrm::BringToFront);
 
-    monitor_.Initialise();
+    monitor_.WriteCaptions();
     SetRunningOptions(false);
     ShowCurrentCell();
 }
@@ -322,7 +323,7 @@ void TMainFrm::Beep()
     bell_.Ring();
 }
 
-void TMainFrm::MarkAlarm(const AlarmNotice& notice)
+void TMainFrm::AnnounceAlarm(const AlarmNotice& notice)
 {
     QApplication::alert(this);
     notifier_->Show(notice);
@@ -337,9 +338,7 @@ void TMainFrm::BringToFront()
 {
     // The history window stays above this one, which it belongs to.
     ShowHistory();
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    raise();
-    activateWindow();
+    vigil::BringToFront(*this);
 }
 
 bool TMainFrm::Ask(const std::string& question)

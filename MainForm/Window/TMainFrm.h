@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MainForm/Window/Bell.h"
+#include "Desktop/Bell.h"
 #include "MainForm/HostMonitor.h"
 #include "MainForm/MonitorView.h"
 
@@ -48,6 +48,9 @@ public:
     // The sockets through which every host can be probed each interval.
     void UseSweep(EchoTransport& transport);
     SweepRunner* Sweeps() const { return sweepRunner_; }
+    // With the history window above it, as a notification's click or a
+    // second copy asks.
+    void BringToFront();
 
     void SpeedButton1Click();
     void SpeedButton4Click();
@@ -91,7 +94,6 @@ private:
     void PlaceAtFirstShowing();
     QMargins FrameMargins() const;
     void FormResize();
-    void BringToFront();
 
     // MonitorView
     void ShowCurrentCell() override;
@@ -105,7 +107,7 @@ private:
     void ShowHistory() override;
     void SetHistoryRed() override;
     void Beep() override;
-    void MarkAlarm(const AlarmNotice& notice) override;
+    void AnnounceAlarm(const AlarmNotice& notice) override;
     void WithdrawAlarmNotices() override;
     bool Ask(const std::string& question) override;
     void ShowFindMessage(const std::string& message) override;

@@ -1,6 +1,6 @@
 #include "Settings/Window/NumberBox.h"
 
-#include "Common/Window/TextCodec.h"
+#include "Desktop/TextCodec.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "Settings/Window/TSettingsFrm.h"
 
 #include "Common/Window/ErrorBox.h"
-#include "Common/Window/TextCodec.h"
-#include "MainForm/Window/TMainFrm.h"
+#include "Desktop/TextCodec.h"
+#include "MainForm/CommandQueue.h"
 #include "Settings/Window/NumberBox.h"
 
 #include <QCheckBox>
@@ -15,8 +15,9 @@
 
 namespace vigil {
 
-TSettingsFrm::TSettingsFrm(SettingsValues& values, TMainFrm& mainFrm, EchoProbe& probe, QWidget* parent)
-    : QDialog(parent), values_(values), mainFrm_(mainFrm), logic_(values, mainFrm.Monitor().PingTimer(), probe)
+TSettingsFrm::TSettingsFrm(SettingsValues& values, CommandQueue& commands, IntervalTimer& pingTimer,
+                           EchoProbe& probe, QWidget* parent)
+    : QDialog(parent), values_(values), commands_(commands), logic_(values, pingTimer, probe)
 {
     setWindowTitle("Settings");
     // The layout's 254 x 249, grown by one row below the buttons for the
@@ -110,7 +111,7 @@ void TSettingsFrm::showEvent(QShowEvent* event)
 void TSettingsFrm::Button1Click()
 {
     CatchAndReport([this] {
-        mainFrm_.Monitor().RunCommand([this] {
+        commands_.Run([this] {
             logic_.Ok();
             accept();
         });
@@ -119,12 +120,12 @@ void TSettingsFrm::Button1Click()
 
 void TSettingsFrm::Button3Click()
 {
-    CatchAndReport([this] { mainFrm_.Monitor().RunCommand([this] { logic_.Apply(); }); });
+    CatchAndReport([this] { commands_.Run([this] { logic_.Apply(); }); });
 }
 
 void TSettingsFrm::Button2Click()
 {
-    CatchAndReport([this] { mainFrm_.Monitor().RunCommand([this] { logic_.RestoreDefaults(); }); });
+    CatchAndReport([this] { commands_.Run([this] { logic_.RestoreDefaults(); }); });
 }
 
 }  // namespace vigil

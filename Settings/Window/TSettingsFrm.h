@@ -10,15 +10,17 @@ class QCheckBox;
 
 namespace vigil {
 
+class CommandQueue;
+class IntervalTimer;
 class NumberBox;
-class TMainFrm;
 
 // The settings dialog: a view of the settings values, whose controls show
 // and edit them. Its buttons act once no probe of the monitor is waiting.
 class TSettingsFrm : public QDialog, private SettingsListener {
     Q_OBJECT
 public:
-    TSettingsFrm(SettingsValues& values, TMainFrm& mainFrm, EchoProbe& probe, QWidget* parent = nullptr);
+    TSettingsFrm(SettingsValues& values, CommandQueue& commands, IntervalTimer& pingTimer, EchoProbe& probe,
+                 QWidget* parent = nullptr);
 
     NumberBox* AlarmTreshold() const { return alarmTreshold_; }
     NumberBox* Tries() const { return tries_; }
@@ -38,7 +40,7 @@ protected:
 
 private:
     SettingsValues& values_;
-    TMainFrm& mainFrm_;
+    CommandQueue& commands_;
     SettingsDialogLogic logic_;
     NumberBox* alarmTreshold_;
     NumberBox* tries_;

@@ -31,7 +31,7 @@ protected:
     {
         std::filesystem::current_path(dir.path());
         monitor.Now = [] { return std::string(Stamp); };
-        monitor.Initialise();
+        monitor.WriteCaptions();
     }
     void TearDown() override { std::filesystem::current_path(previousDir); }
 

@@ -56,7 +56,7 @@ TEST_P(MonitorEndToEnd, ProbesRecordsAlarmsAndSaves)
     VIGIL_REQUIRE_TEST_NETWORK();
     Ticmp icmp(GetParam());
     HostMonitor monitor(view, icmp, settings, history);
-    monitor.Initialise();
+    monitor.WriteCaptions();
     settings.SetTries("2");
     settings.SetAlarmTreshold("300");
     monitor.LoadAtStartUp();
@@ -99,7 +99,7 @@ TEST_P(MonitorEndToEnd, ProbesIpv6HostsWithResolveOn)
     VIGIL_REQUIRE_TEST_NETWORK();
     Ticmp icmp(GetParam());
     HostMonitor monitor(view, icmp, settings, history);
-    monitor.Initialise();
+    monitor.WriteCaptions();
     settings.SetTries("1");
     settings.SetAlarmTreshold("300");
     settings.SetAlwaysResolve(true);
@@ -135,7 +135,7 @@ TEST_P(MonitorEndToEnd, Ipv6AddressOf39CharactersSurvivesExitAndRestart)
     Ticmp icmp(GetParam());
     {
         HostMonitor monitor(view, icmp, settings, history);
-        monitor.Initialise();
+        monitor.WriteCaptions();
         settings.SetAlwaysResolve(false);
         monitor.LoadAtStartUp();
         StartWith(monitor, {address});
@@ -148,7 +148,7 @@ TEST_P(MonitorEndToEnd, Ipv6AddressOf39CharactersSurvivesExitAndRestart)
     SettingsValues restartedSettings;
     HistoryLog restartedHistory;
     HostMonitor restarted(restartedView, icmp, restartedSettings, restartedHistory);
-    restarted.Initialise();
+    restarted.WriteCaptions();
     restartedSettings.SetAlwaysResolve(false);
     restarted.LoadAtStartUp();
     EXPECT_EQ(Cell(restarted, T::AddressCol, 1), address);

@@ -35,7 +35,7 @@ public:
     void ShowHistory() override { ++historyShown; calls.push_back("show history"); }
     void SetHistoryRed() override { calls.push_back("history red"); }
     void Beep() override { ++beeps; }
-    void MarkAlarm(const AlarmNotice& notice) override
+    void AnnounceAlarm(const AlarmNotice& notice) override
     {
         calls.push_back("mark alarm");
         notices.push_back(notice);

@@ -22,7 +22,7 @@ public:
     void ShowHistory() override {}
     void SetHistoryRed() override {}
     void Beep() override {}
-    void MarkAlarm(const AlarmNotice&) override {}
+    void AnnounceAlarm(const AlarmNotice&) override {}
     void WithdrawAlarmNotices() override {}
     bool Ask(const std::string&) override { return false; }
     void ShowFindMessage(const std::string&) override {}

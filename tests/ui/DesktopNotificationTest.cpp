@@ -1,7 +1,7 @@
 #include "NotificationServer.h"
 #include "VigilHarness.h"
 
-#include "MainForm/Window/DesktopNotifier.h"
+#include "Desktop/DesktopNotifier.h"
 #include "MainForm/Window/ProbeTimer.h"
 
 #include <QProcess>

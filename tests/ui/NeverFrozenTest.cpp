@@ -4,7 +4,7 @@
 #include "MainForm/HostListFile.h"
 #include "MainForm/Window/MonitorGrid.h"
 #include "MainForm/Window/ProbeTimer.h"
-#include "MainForm/Window/ShutdownRequests.h"
+#include "Program/ShutdownRequests.h"
 #include "Settings/Window/NumberBox.h"
 
 #include <QElapsedTimer>

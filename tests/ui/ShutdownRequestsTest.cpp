@@ -1,8 +1,8 @@
 #include "VigilHarness.h"
 
 #include "MainForm/HostListFile.h"
-#include "MainForm/Window/ShutdownRequests.h"
-#include "MainForm/Window/SingleCopy.h"
+#include "Program/ShutdownRequests.h"
+#include "Program/SingleCopy.h"
 
 #include <QLocalSocket>
 #include <QMessageBox>
@@ -107,7 +107,7 @@ private slots:
         QApplication::setActiveWindow(&other);
         QTRY_COMPARE(QApplication::activeWindow(), &other);
         const QString name = QStringLiteral("vigil-test-%1").arg(QCoreApplication::applicationPid());
-        vigil::FrontRequests front(name, vigil.Main());
+        vigil::SingleCopy running(name, vigil.Main());
 
         QString shown;
         QTimer::singleShot(0, [&] {
@@ -119,6 +119,28 @@ private slots:
         QVERIFY(vigil::RefuseSecondCopy(name) != 0);
         QCOMPARE(shown, QStringLiteral("Vigil: Vigil is already running in this folder."));
         QTRY_COMPARE(QApplication::activeWindow(), &vigil.Main());
+    }
+
+    // As a notification's click does: the history comes forward too, and a
+    // minimised maximised window comes back maximised.
+    void aSecondCopyBringsTheHistoryForwardAndKeepsTheWindowMaximised()
+    {
+        VigilHarness vigil;
+        vigil.Show();
+        auto& history = vigil.Windows().HistoryFrm;
+        history.hide();
+        vigil.Main().setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
+        const QString name = QStringLiteral("vigil-test-%1").arg(QCoreApplication::applicationPid());
+        vigil::SingleCopy running(name, vigil.Main());
+
+        QTimer::singleShot(0, [] {
+            QMessageBox* box = nullptr;
+            QTRY_VERIFY(box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+            box->accept();
+        });
+        vigil::RefuseSecondCopy(name);
+        QTRY_VERIFY(history.isVisible());
+        QCOMPARE(vigil.Main().windowState(), Qt::WindowStates(Qt::WindowMaximized));
     }
 };
 

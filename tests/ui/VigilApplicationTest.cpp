@@ -1,4 +1,4 @@
-#include "MainForm/Window/VigilApplication.h"
+#include "Program/VigilApplication.h"
 
 #include "Common/Errors.h"
 #include "Common/Window/ErrorBox.h"

@@ -5,8 +5,8 @@
 #include "WindowTestMain.h"
 
 #include "History/HistoryLog.h"
-#include "MainForm/Window/VigilApplication.h"
-#include "MainForm/Window/VigilWindows.h"
+#include "Program/VigilApplication.h"
+#include "Program/VigilWindows.h"
 #include "Settings/SettingsValues.h"
 
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "MainForm/Window/DesktopNotifier.h"
+#include "Desktop/DesktopNotifier.h"
 
-#include "Common/Window/TextCodec.h"
+#include "Desktop/TextCodec.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

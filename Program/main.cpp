@@ -2,11 +2,11 @@
 #include "History/HistoryLog.h"
 #include "ICMP/FatalError.h"
 #include "ICMP/Ticmp.h"
-#include "MainForm/Window/CommandLine.h"
-#include "MainForm/Window/ShutdownRequests.h"
-#include "MainForm/Window/SingleCopy.h"
-#include "MainForm/Window/VigilApplication.h"
-#include "MainForm/Window/VigilWindows.h"
+#include "Program/CommandLine.h"
+#include "Program/ShutdownRequests.h"
+#include "Program/SingleCopy.h"
+#include "Program/VigilApplication.h"
+#include "Program/VigilWindows.h"
 #include "Pictures/Pictures.h"
 #include "Settings/SettingsValues.h"
 
@@ -32,7 +32,7 @@ int main(int argc, char* argv[])
     // The sweeps use the probe's sockets; the mode is chosen at each Start,
     // which waits for a probe in flight, so the two never read them at once.
     windows.MainFrm.UseSweep(icmp1.Transport());
-    vigil::FrontRequests frontRequests(vigil::SingleCopyName(folder), windows.MainFrm);
+    vigil::SingleCopy singleCopy(vigil::SingleCopyName(folder), windows.MainFrm);
     vigil::ShutdownRequests shutdownRequests(windows.MainFrm.Monitor());
     windows.MainFrm.show();
     const int status = app.exec();

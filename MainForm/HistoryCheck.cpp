@@ -1,4 +1,4 @@
-#include "MainForm/AlarmLog.h"
+#include "MainForm/HistoryCheck.h"
 
 namespace vigil {
 namespace {

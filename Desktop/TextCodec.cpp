@@ -1,4 +1,4 @@
-#include "Common/Window/TextCodec.h"
+#include "Desktop/TextCodec.h"
 
 namespace vigil {
 

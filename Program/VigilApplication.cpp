@@ -1,8 +1,8 @@
-#include "MainForm/Window/VigilApplication.h"
+#include "Program/VigilApplication.h"
 
 #include "Common/Errors.h"
 #include "Common/Window/ErrorBox.h"
-#include "Common/Window/TextCodec.h"
+#include "Desktop/TextCodec.h"
 
 #include <QMessageBox>
 #include <QMetaMethod>

@@ -5,11 +5,11 @@
 #include <string>
 
 class QLocalServer;
-class QWidget;
 
 namespace vigil {
 
 class FolderLock;
+class TMainFrm;
 
 // The local socket's name for the folder: the user's id and the folder's
 // identity, so two folders never share one and a path's spelling does not
@@ -17,14 +17,14 @@ class FolderLock;
 QString SingleCopyName(const FolderLock& folder);
 
 // The running copy's side: a second copy started in its folder connects,
-// and the window is brought to the front.
-class FrontRequests : public QObject {
+// and the main window comes to the front as a notification's click brings it.
+class SingleCopy : public QObject {
     Q_OBJECT
 public:
-    FrontRequests(const QString& name, QWidget& window);
+    SingleCopy(const QString& name, TMainFrm& window);
 
 private:
-    QWidget& window_;
+    TMainFrm& window_;
     QLocalServer* server_;
 
     void Connected();

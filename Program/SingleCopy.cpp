@@ -1,7 +1,8 @@
-#include "MainForm/Window/SingleCopy.h"
+#include "Program/SingleCopy.h"
 
 #include "Common/FolderLock.h"
 #include "Common/Window/ErrorBox.h"
+#include "MainForm/Window/TMainFrm.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -34,25 +35,23 @@ QString SingleCopyName(const FolderLock& folder)
     return QStringLiteral("vigil-%1-%2").arg(::getuid()).arg(QString::fromStdString(folder.Identity()));
 }
 
-FrontRequests::FrontRequests(const QString& name, QWidget& window)
+SingleCopy::SingleCopy(const QString& name, TMainFrm& window)
     : window_(window), server_(new QLocalServer(this))
 {
     // The folder is locked, so a socket left by a copy that crashed is stale.
     QLocalServer::removeServer(name);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &FrontRequests::Connected);
+    connect(server_, &QLocalServer::newConnection, this, &SingleCopy::Connected);
     server_->listen(name);
 }
 
-void FrontRequests::Connected()
+void SingleCopy::Connected()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         socket->disconnectFromServer();
     }
-    window_.showNormal();
-    window_.raise();
-    window_.activateWindow();
+    window_.BringToFront();
 }
 
 int RefuseSecondCopy(const QString& name)

@@ -1,4 +1,4 @@
-#include "MainForm/Window/CommandLine.h"
+#include "Program/CommandLine.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -1,9 +1,9 @@
-#include "MainForm/Window/VigilWindows.h"
+#include "Program/VigilWindows.h"
 
 namespace vigil {
 
 VigilWindows::VigilWindows(EchoProbe& probe, SettingsValues& settings, HistoryLog& history)
-    : MainFrm(probe, settings, history), AboutFrm(&MainFrm), SettingsFrm(settings, MainFrm, probe, &MainFrm),
+    : MainFrm(probe, settings, history), AboutFrm(&MainFrm), SettingsFrm(settings, MainFrm.Monitor().Commands(), MainFrm.Monitor().PingTimer(), probe, &MainFrm),
       HistoryFrm(history, &MainFrm), settings_(settings)
 {
     MainFrm.SetWindows(&AboutFrm, &SettingsFrm, &HistoryFrm);

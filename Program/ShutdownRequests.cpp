@@ -1,8 +1,8 @@
-#include "MainForm/Window/ShutdownRequests.h"
+#include "Program/ShutdownRequests.h"
 
 #include "Common/Errors.h"
 #include "MainForm/HostMonitor.h"
-#include "MainForm/Window/VigilApplication.h"
+#include "Program/VigilApplication.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>

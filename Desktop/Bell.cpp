@@ -1,4 +1,4 @@
-#include "MainForm/Window/Bell.h"
+#include "Desktop/Bell.h"
 
 #include <QApplication>
 #include <canberra.h>

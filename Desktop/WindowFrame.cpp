@@ -1,4 +1,4 @@
-#include "MainForm/Window/WindowFrame.h"
+#include "Desktop/WindowFrame.h"
 
 #include <QGuiApplication>
 #include <QWidget>
