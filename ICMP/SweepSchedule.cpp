@@ -40,6 +40,7 @@ void SweepSchedule::Stop()
     openRequests_.clear();
     sending_.reset();
     offered_.reset();
+    awaited_.clear();
     lastSend_.reset();
 }
 
@@ -60,8 +61,10 @@ void SweepSchedule::Receive(const EchoArrival& arrival)
 void SweepSchedule::Advance(Clock::time_point now)
 {
     Expire(now);
+    lastAdvance_ = now;
     for (;;) {
         if (!sending_) BeginOffered();
+        if (SendAwaited(now)) continue;
         const auto at = NextSendTime();
         if (!at || *at > now) return;
         SendNext(now);
@@ -74,6 +77,7 @@ std::optional<Clock::time_point> SweepSchedule::NextWake() const
     const auto earlier = [&wake](Clock::time_point at) { if (!wake || at < *wake) wake = at; };
     if (!deadlines_.empty()) earlier(std::get<0>(deadlines_.top()));
     if (!sending_ && offered_) earlier(offered_->second);
+    if (!awaited_.empty()) earlier(std::max(lastAdvance_ + NamePoll, lastSend_.value_or(Clock::time_point{}) + Spacing));
     return wake;
 }
 
@@ -110,30 +114,55 @@ std::optional<Clock::time_point> SweepSchedule::NextSendTime() const
 void SweepSchedule::SendNext(Clock::time_point now)
 {
     const SweepHost host = sending_->plan.hosts[sending_->next++];
-    if (!hostsInFlight_.contains(host.key)) {
-        const HostTarget target = targets_.Target(host.text, sending_->plan.resolve);
-        if (target.state == HostTarget::State::Found)
-            SendTo(host, target, now);
-        else if (target.state == HostTarget::State::NotFound)
-            Report(host.key, {false, 0, host.text, EchoStatus::HostNotResolved}, now);
+    if (!Waiting(host.key)) {
+        const SweepPlan& plan = sending_->plan;
+        awaited_.push_back({host, sending_->id, plan.resolve, plan.threshold, plan.interval});
+        ++openRequests_[sending_->id];
+        SendAwaited(now);
     }
     if (sending_->next == sending_->plan.hosts.size()) EndSends();
 }
 
-void SweepSchedule::SendTo(const SweepHost& host, const HostTarget& target, Clock::time_point now)
+// Sends the first waiting host whose name is now known, or reports it not
+// found; false when none is ready or the spacing holds it back.
+bool SweepSchedule::SendAwaited(Clock::time_point now)
 {
-    const SweepPlan& plan = sending_->plan;
+    if (lastSend_ && now < *lastSend_ + Spacing) return false;
+    for (auto waiting = awaited_.begin(); waiting != awaited_.end(); ++waiting) {
+        const HostTarget target = targets_.Target(waiting->host.text, waiting->resolve);
+        if (target.state == HostTarget::State::Pending) continue;
+        const AwaitedHost request = *waiting;
+        awaited_.erase(waiting);
+        if (target.state == HostTarget::State::Found)
+            SendTo(request, target, now);
+        else
+            Report(request.host.key, {false, 0, request.host.text, EchoStatus::HostNotResolved}, now);
+        CloseRequest(request.sweep);
+        return true;
+    }
+    return false;
+}
+
+bool SweepSchedule::Waiting(HostKey key) const
+{
+    return hostsInFlight_.contains(key) ||
+           std::any_of(awaited_.begin(), awaited_.end(), [key](const AwaitedHost& host) { return host.host.key == key; });
+}
+
+void SweepSchedule::SendTo(const AwaitedHost& host, const HostTarget& target, Clock::time_point now)
+{
+    const HostKey key = host.host.key;
     const std::uint16_t sequence = FreeSequence();
     lastSend_ = now;
-    nextTurn_[host.key] = now + plan.interval;
+    nextTurn_[key] = now + host.interval;
     if (!transport_.Send(target.address, sequence)) {
-        Report(host.key, {false, 0, target.name, EchoStatus::NoEchoReply}, now);
+        Report(key, {false, 0, target.name, EchoStatus::NoEchoReply}, now);
         return;
     }
-    const auto deadline = now + std::max(plan.threshold, std::chrono::milliseconds(0));
-    const Request request{++requestCount_, sending_->id, host.key, target.address, target.name, now, deadline};
+    const auto deadline = now + std::max(host.threshold, std::chrono::milliseconds(0));
+    const Request request{++requestCount_, host.sweep, key, target.address, target.name, now, deadline};
     inFlight_.emplace(sequence, request);
-    hostsInFlight_[host.key] = sequence;
+    hostsInFlight_[key] = sequence;
     deadlines_.emplace(deadline, request.id, sequence);
     ++openRequests_[request.sweep];
 }

@@ -43,7 +43,9 @@ public:
 // interval, so a request whose deadline is within the interval has ended by
 // the host's next turn. Each request waits until its send time plus the
 // threshold of its own sweep; only a reply or an error that quotes a request
-// in flight, from its destination, before its deadline, ends it early.
+// in flight, from its destination, before its deadline, ends it early. A
+// host whose name is still being looked up at its turn is sent as soon as
+// the name is known, and its sweep's mark waits for it.
 class SweepSchedule {
 public:
     using Clock = std::chrono::steady_clock;
@@ -83,6 +85,17 @@ private:
         SweepPlan plan;
         std::size_t next = 0;
     };
+    // A host whose turn came while its name was being looked up, with the
+    // sweep it belongs to and that sweep's settings.
+    struct AwaitedHost {
+        SweepHost host;
+        std::uint64_t sweep;
+        bool resolve;
+        std::chrono::milliseconds threshold;
+        std::chrono::milliseconds interval;
+    };
+    // How often hosts that wait for their names ask again.
+    static constexpr Clock::duration NamePoll = std::chrono::milliseconds(10);
     // A request's deadline, its id and its sequence.
     using DeadlineEntry = std::tuple<Clock::time_point, std::uint64_t, std::uint16_t>;
 
@@ -96,7 +109,9 @@ private:
     std::map<std::uint64_t, int> openRequests_;  // of sweeps whose sends have ended
     std::optional<Sweep> sending_;
     std::optional<std::pair<SweepPlan, Clock::time_point>> offered_;
+    std::vector<AwaitedHost> awaited_;
     std::optional<Clock::time_point> lastSend_;
+    Clock::time_point lastAdvance_{};
     std::uint16_t nextSequence_ = 0;
     std::uint64_t requestCount_ = 0;
     std::uint64_t sweepCount_ = 0;
@@ -105,7 +120,9 @@ private:
     void BeginOffered();
     std::optional<Clock::time_point> NextSendTime() const;
     void SendNext(Clock::time_point now);
-    void SendTo(const SweepHost& host, const HostTarget& target, Clock::time_point now);
+    bool SendAwaited(Clock::time_point now);
+    bool Waiting(HostKey key) const;
+    void SendTo(const AwaitedHost& request, const HostTarget& target, Clock::time_point now);
     std::uint16_t FreeSequence();
     void Report(HostKey key, EchoOutcome outcome, Clock::time_point sent);
     void Finish(std::uint16_t sequence, EchoOutcome outcome);

@@ -265,7 +265,34 @@ TEST_F(SweepScheduleTest, ANameNotFoundGivesItsFailureEverySweepAndAPendingOneWa
         if (result.key == 1 && !result.sweepComplete) EXPECT_EQ(result.outcome.status, EchoStatus::HostNotResolved);
     EXPECT_EQ(Failures(2) + Replies(2), 0);
     EXPECT_EQ(net.sent.size(), 3u);  // only host 3
-    EXPECT_EQ(Marks(), 3);
+    // The first sweep still waits for its name; the later ones leave it
+    // to the first.
+    EXPECT_EQ(Marks(), 2);
+}
+
+// A name that becomes known after its host's turn (a new name, or the
+// reverse name that Resolve wrote over the address) is probed in that
+// sweep, not a sweep late.
+TEST_F(SweepScheduleTest, AHostWhoseNameIsKnownLateIsSentInItsOwnSweepAndTheMarkWaitsForIt)
+{
+    net.replyAfter = {{"10.9.0.1", 2ms}, {"10.9.0.2", 0ms}};
+    schedule.Offer(Plan({"late.test", "10.9.0.2"}, 100ms, 1000ms), t0);
+    RunUntil(t0 + 30ms);
+    EXPECT_TRUE(net.SentTo("10.9.0.1").empty());
+    EXPECT_EQ(Replies(2), 1);
+    EXPECT_EQ(Marks(), 0);
+    targets.names["late.test"] = {HostTarget::State::Found, *NumericTarget("10.9.0.1"), "late.test"};
+    RunUntil(t0 + 100ms);
+    const auto sent = net.SentTo("10.9.0.1");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_LE(sent[0].at, t0 + 40ms);
+    EXPECT_EQ(Replies(1), 1);
+    ASSERT_EQ(Marks(), 1);
+    EXPECT_TRUE(results.back().sweepComplete);
+    schedule.Offer(Plan({"late.test", "10.9.0.2"}, 100ms, 1000ms), t0 + 1000ms);
+    RunUntil(t0 + 1100ms);
+    EXPECT_EQ(net.SentTo("10.9.0.1").size(), 2u);
+    EXPECT_EQ(Marks(), 2);
 }
 
 TEST_F(SweepScheduleTest, SequencesInFlightAreNeverGivenTwice)

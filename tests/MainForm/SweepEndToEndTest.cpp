@@ -84,10 +84,7 @@ protected:
     }
 };
 
-// Disabled while the sweep after the first sends nothing to a host that
-// answered the first one yet marks itself complete: the host's next result
-// lands a sweep late. To be mended in the sweep's schedule.
-TEST_F(SweepEndToEnd, DISABLED_EveryAnsweringHostIsWrittenEachSweepWithoutAFailure)
+TEST_F(SweepEndToEnd, EveryAnsweringHostIsWrittenEachSweepWithoutAFailure)
 {
     VIGIL_REQUIRE_TEST_NETWORK();
     StartWith(RangeHosts(499));
@@ -102,10 +99,9 @@ TEST_F(SweepEndToEnd, DISABLED_EveryAnsweringHostIsWrittenEachSweepWithoutAFailu
     EXPECT_EQ(history.Lines().size(), 1u);  // the start line only
 }
 
-// Disabled while the sweep after the first sends nothing to a host that
-// answered the first one yet marks itself complete: the host's next result
-// lands a sweep late. To be mended in the sweep's schedule.
-TEST_F(SweepEndToEnd, DISABLED_AHostTakenDownAlarmsAfterTriesPlusOneFailuresAndRecovers)
+// Resolve writes the host's reverse name over its address after the first
+// sweep; the name's first lookup must not cost the host a sweep.
+TEST_F(SweepEndToEnd, AHostTakenDownAlarmsAfterTriesPlusOneFailuresAndRecovers)
 {
     VIGIL_REQUIRE_TEST_NETWORK();
     StartWith({test::host::Flaky});
@@ -119,7 +115,8 @@ TEST_F(SweepEndToEnd, DISABLED_AHostTakenDownAlarmsAfterTriesPlusOneFailuresAndR
     RunSweep();
     test::BringBack(test::host::Flaky);
     ASSERT_EQ(history.Lines().size(), 2u);
-    EXPECT_TRUE(history.Lines()[1].ends_with(" No response from 10.1.0.99"));
+    EXPECT_EQ(Cell(T::AddressCol, 1), test::host::FlakyName);
+    EXPECT_TRUE(history.Lines()[1].ends_with(" No response from flaky.vigil.test")) << history.Lines()[1];
     EXPECT_EQ(monitor.Table().Tag(T::AddressCol, 1), T::Red);
     RunSweep();
     EXPECT_EQ(monitor.Table().Tag(T::AddressCol, 1), T::Black);
