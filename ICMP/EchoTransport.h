@@ -8,13 +8,17 @@
 
 namespace vigil {
 
-// Something that arrived on the echo sockets, as their classifier saw it.
+// Something that arrived on the echo sockets, as their classifier saw it,
+// or the answer to a TCP connection request.
 // The checks that need the request (a sequence in flight, the source, the
 // deadline) are the sweep's.
 struct EchoArrival {
     enum class Kind {
-        Reply,  // an echo reply
-        Error,  // an error (destination unreachable, time exceeded) quoting our request
+        Reply,       // an echo reply
+        Error,       // an error (destination unreachable, time exceeded) quoting our request
+        Connected,   // a TCP connection request was accepted
+        Refused,     // a TCP connection request was refused with a reset
+        Unanswered,  // a TCP connection request met an ICMP error
     };
     Kind kind = Kind::Reply;
     // A reply's sender; for an error, the destination of the request it quotes.
@@ -26,8 +30,9 @@ struct EchoArrival {
     bool checksPassed = false;
 };
 
-// The echo sockets that were opened at start-up, as a sweep uses them:
-// requests go out without waiting, and one poll waits for whatever comes.
+// The echo sockets that were opened at start-up, and the TCP connection
+// requests, as a sweep uses them: requests go out without waiting, and one
+// poll waits for whatever comes.
 class EchoTransport {
 public:
     using Clock = std::chrono::steady_clock;
@@ -36,8 +41,14 @@ public:
     // Sends one echo request to destination, on the socket of its family.
     // False when it could not be sent (no socket of that family, refused).
     virtual bool Send(const IpAddress& destination, std::uint16_t sequence) = 0;
-    // Waits with one poll, on the sockets and on wakeFd, until deadline or
-    // until something is readable; returns all that has arrived.
+    // Asks destination's TCP port for a connection, which Wait reports under
+    // sequence once answered. False when no request could be made.
+    virtual bool Connect(const IpAddress& destination, std::uint16_t port, std::uint16_t sequence) = 0;
+    // Closes the connection request of sequence, answered or not.
+    virtual void Abandon(std::uint16_t sequence) = 0;
+    // Waits with one poll, on the sockets, the connection requests and
+    // wakeFd, until deadline or until something is ready; returns all that
+    // has arrived.
     virtual std::vector<EchoArrival> Wait(Clock::time_point deadline, int wakeFd) = 0;
 };
 

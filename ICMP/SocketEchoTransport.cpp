@@ -39,18 +39,33 @@ bool SocketEchoTransport::Send(const IpAddress& destination, std::uint16_t seque
     return socket && socket->SendRequest(destination, sequence, data_, options_);
 }
 
-// A ping socket's queued error wakes the poll as POLLERR, which needs no asking.
+bool SocketEchoTransport::Connect(const IpAddress& destination, std::uint16_t port, std::uint16_t sequence)
+{
+    return connections_.Start(destination, port, sequence);
+}
+
+void SocketEchoTransport::Abandon(std::uint16_t sequence)
+{
+    connections_.Abandon(sequence);
+}
+
+// A ping socket's queued error wakes the poll as POLLERR, which needs no
+// asking; so does a connection request's.
 std::vector<EchoArrival> SocketEchoTransport::Wait(Clock::time_point deadline, int wakeFd)
 {
-    pollfd descriptors[] = {
+    std::vector<pollfd> descriptors = {
         {ipv4_.Descriptor(), POLLIN, 0},
         {ipv6_ ? ipv6_->Descriptor() : -1, POLLIN, 0},
         {wakeFd, POLLIN, 0},
     };
-    PollUntil(descriptors, deadline);
+    constexpr std::size_t EchoDescriptors = 3;
+    std::vector<std::uint16_t> sequences;
+    connections_.AddDescriptors(descriptors, sequences);
+    PollUntil(descriptors, connections_.AnswerWaiting() ? Clock::now() : deadline);
     std::vector<EchoArrival> arrivals;
     ipv4_.ReadArrivals(arrivals);
     if (ipv6_) ipv6_->ReadArrivals(arrivals);
+    connections_.ReadAnswers(std::span(descriptors).subspan(EchoDescriptors), sequences, arrivals);
     return arrivals;
 }
 

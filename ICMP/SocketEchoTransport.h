@@ -2,6 +2,7 @@
 
 #include "ICMP/EchoReply.h"
 #include "ICMP/EchoTransport.h"
+#include "ICMP/TcpRequests.h"
 
 #include <cstdint>
 #include <span>
@@ -27,6 +28,8 @@ public:
                         const IpOptionInformation& options);
 
     bool Send(const IpAddress& destination, std::uint16_t sequence) override;
+    bool Connect(const IpAddress& destination, std::uint16_t port, std::uint16_t sequence) override;
+    void Abandon(std::uint16_t sequence) override;
     // Returns at once when wakeFd is readable, which it leaves unread; a
     // negative wakeFd is none.
     std::vector<EchoArrival> Wait(Clock::time_point deadline, int wakeFd) override;
@@ -38,6 +41,7 @@ private:
     EchoSocket* ipv6_;
     std::vector<std::uint8_t> data_;
     IpOptionInformation options_;
+    TcpRequests connections_;
 };
 
 }  // namespace vigil

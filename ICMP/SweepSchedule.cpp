@@ -1,6 +1,7 @@
 #include "ICMP/SweepSchedule.h"
 
 #include "ICMP/RoundTripTime.h"
+#include "ICMP/TcpTarget.h"
 
 #include <algorithm>
 
@@ -33,6 +34,8 @@ void SweepSchedule::Offer(SweepPlan plan, Clock::time_point now)
 
 void SweepSchedule::Stop()
 {
+    for (const auto& [sequence, request] : inFlight_)
+        if (request.port != 0) transport_.Abandon(sequence);
     inFlight_.clear();
     hostsInFlight_.clear();
     deadlines_ = {};
@@ -46,16 +49,23 @@ void SweepSchedule::Stop()
 
 void SweepSchedule::Receive(const EchoArrival& arrival)
 {
+    using Kind = EchoArrival::Kind;
     if (!arrival.checksPassed) return;
     const auto found = inFlight_.find(arrival.sequence);
     if (found == inFlight_.end()) return;
     const Request& request = found->second;
     if (arrival.source != request.destination || arrival.arrived < request.sent || arrival.arrived > request.deadline)
         return;
-    if (arrival.kind == EchoArrival::Kind::Reply)
-        Finish(arrival.sequence, {true, WholeMilliseconds(arrival.arrived - request.sent), request.name, EchoStatus::None});
-    else
-        Finish(arrival.sequence, {false, 0, request.name, EchoStatus::NoEchoReply});
+    // An echo request is answered only on the echo sockets, a connection
+    // request only by its own connection.
+    const bool overTcp = arrival.kind == Kind::Connected || arrival.kind == Kind::Refused || arrival.kind == Kind::Unanswered;
+    if (overTcp != (request.port != 0)) return;
+    EchoOutcome outcome{false, 0, request.name, EchoStatus::NoEchoReply};
+    if (arrival.kind == Kind::Reply || arrival.kind == Kind::Connected)
+        outcome = {true, WholeMilliseconds(arrival.arrived - request.sent), request.name, EchoStatus::None};
+    else if (arrival.kind == Kind::Refused)
+        outcome.status = EchoStatus::ConnectionRefused;
+    Finish(arrival.sequence, std::move(outcome));
 }
 
 void SweepSchedule::Advance(Clock::time_point now)
@@ -116,7 +126,9 @@ void SweepSchedule::SendNext(Clock::time_point now)
     const SweepHost host = sending_->plan.hosts[sending_->next++];
     if (!Waiting(host.key)) {
         const SweepPlan& plan = sending_->plan;
-        awaited_.push_back({host, sending_->id, plan.resolve, plan.threshold, plan.interval});
+        const auto tcp = ParseTcpTarget(host.text);
+        awaited_.push_back({host, tcp ? tcp->host : host.text, tcp ? tcp->port : std::uint16_t{0}, sending_->id,
+                            plan.resolve, plan.threshold, plan.interval});
         ++openRequests_[sending_->id];
         SendAwaited(now);
     }
@@ -129,7 +141,7 @@ bool SweepSchedule::SendAwaited(Clock::time_point now)
 {
     if (lastSend_ && now < *lastSend_ + Spacing) return false;
     for (auto waiting = awaited_.begin(); waiting != awaited_.end(); ++waiting) {
-        const HostTarget target = targets_.Target(waiting->host.text, waiting->resolve);
+        const HostTarget target = targets_.Target(waiting->lookedUp, waiting->resolve);
         if (target.state == HostTarget::State::Pending) continue;
         const AwaitedHost request = *waiting;
         awaited_.erase(waiting);
@@ -155,16 +167,25 @@ void SweepSchedule::SendTo(const AwaitedHost& host, const HostTarget& target, Cl
     const std::uint16_t sequence = FreeSequence();
     lastSend_ = now;
     nextTurn_[key] = now + host.interval;
-    if (!transport_.Send(target.address, sequence)) {
-        Report(key, {false, 0, target.name, EchoStatus::NoEchoReply}, now);
+    // A TCP target reports its name with its port, as the cell writes it.
+    const bool named = target.name != NameUnavailable && host.port != 0;
+    const std::string name = named ? TcpTargetText(target.name, host.port) : target.name;
+    if (!SendRequest(host, target.address, sequence)) {
+        Report(key, {false, 0, name, EchoStatus::NoEchoReply}, now);
         return;
     }
     const auto deadline = now + std::max(host.threshold, std::chrono::milliseconds(0));
-    const Request request{++requestCount_, host.sweep, key, target.address, target.name, now, deadline};
+    const Request request{++requestCount_, host.sweep, key, target.address, host.port, name, now, deadline};
     inFlight_.emplace(sequence, request);
     hostsInFlight_[key] = sequence;
     deadlines_.emplace(deadline, request.id, sequence);
     ++openRequests_[request.sweep];
+}
+
+bool SweepSchedule::SendRequest(const AwaitedHost& host, const IpAddress& address, std::uint16_t sequence)
+{
+    if (host.port != 0) return transport_.Connect(address, host.port, sequence);
+    return transport_.Send(address, sequence);
 }
 
 std::uint16_t SweepSchedule::FreeSequence()
@@ -181,6 +202,7 @@ void SweepSchedule::Report(HostKey key, EchoOutcome outcome, Clock::time_point s
 void SweepSchedule::Finish(std::uint16_t sequence, EchoOutcome outcome)
 {
     const Request request = inFlight_.extract(sequence).mapped();
+    if (request.port != 0) transport_.Abandon(sequence);
     hostsInFlight_.erase(request.key);
     Report(request.key, std::move(outcome), request.sent);
     CloseRequest(request.sweep);

@@ -45,7 +45,9 @@ public:
 // threshold of its own sweep; only a reply or an error that quotes a request
 // in flight, from its destination, before its deadline, ends it early. A
 // host whose name is still being looked up at its turn is sent as soon as
-// the name is known, and its sweep's mark waits for it.
+// the name is known, and its sweep's mark waits for it. A host written as
+// host:port gets a TCP connection request instead of an echo request, on the
+// same terms.
 class SweepSchedule {
 public:
     using Clock = std::chrono::steady_clock;
@@ -76,6 +78,7 @@ private:
         std::uint64_t sweep;
         HostKey key;
         IpAddress destination;
+        std::uint16_t port;  // a TCP connection request's; 0 for an echo request
         std::string name;
         Clock::time_point sent;
         Clock::time_point deadline;
@@ -89,6 +92,8 @@ private:
     // sweep it belongs to and that sweep's settings.
     struct AwaitedHost {
         SweepHost host;
+        std::string lookedUp;  // the name or address in the host's text
+        std::uint16_t port;    // a TCP target's port; 0 for echo
         std::uint64_t sweep;
         bool resolve;
         std::chrono::milliseconds threshold;
@@ -123,6 +128,7 @@ private:
     bool SendAwaited(Clock::time_point now);
     bool Waiting(HostKey key) const;
     void SendTo(const AwaitedHost& request, const HostTarget& target, Clock::time_point now);
+    bool SendRequest(const AwaitedHost& host, const IpAddress& address, std::uint16_t sequence);
     std::uint16_t FreeSequence();
     void Report(HostKey key, EchoOutcome outcome, Clock::time_point sent);
     void Finish(std::uint16_t sequence, EchoOutcome outcome);

@@ -1,15 +1,18 @@
 #include "Common/FolderLock.h"
 #include "History/HistoryLog.h"
 #include "ICMP/FatalError.h"
+#include "ICMP/OpenFilesLimit.h"
 #include "ICMP/Ticmp.h"
 #include "Program/CommandLine.h"
 #include "Program/ShutdownRequests.h"
 #include "Program/SingleCopy.h"
 #include "Program/VigilApplication.h"
 #include "Program/VigilWindows.h"
+#include "MainForm/MonitorTable.h"
 #include "Pictures/Pictures.h"
 #include "Settings/SettingsValues.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char* argv[])
@@ -25,6 +28,9 @@ int main(int argc, char* argv[])
     if (folder.HeldByAnother()) return vigil::RefuseSecondCopy(vigil::SingleCopyName(folder));
 
     vigil::Ticmp icmp1;
+    // A sweep may have a connection request in flight to every host at once.
+    if (const auto tooLow = vigil::RaiseOpenFilesLimit(vigil::MonitorTable::LastDataRow))
+        std::fprintf(stderr, "%s\n", tooLow->c_str());
     vigil::SettingsValues settings;
     vigil::HistoryLog history;
 

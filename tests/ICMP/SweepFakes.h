@@ -27,11 +27,15 @@ public:
         SweepClock::time_point at;
         IpAddress to;
         std::uint16_t sequence;
+        std::uint16_t port = 0;  // a connection request's
     };
     SweepClock::time_point now{};
     std::vector<Sent> sent;
     std::map<std::string, std::chrono::milliseconds> replyAfter;  // by address text; others are silent
+    // How a connection request to an address is answered, after replyAfter.
+    std::map<std::string, EchoArrival::Kind> tcpAnswer;
     std::multimap<SweepClock::time_point, EchoArrival> arriving;
+    std::vector<std::uint16_t> abandoned;
 
     bool Send(const IpAddress& destination, std::uint16_t sequence) override
     {
@@ -43,6 +47,18 @@ public:
         }
         return true;
     }
+    bool Connect(const IpAddress& destination, std::uint16_t port, std::uint16_t sequence) override
+    {
+        sent.push_back({now, destination, sequence, port});
+        const std::string address = AddressText(destination);
+        const auto answer = tcpAnswer.find(address);
+        if (answer != tcpAnswer.end()) {
+            const auto at = now + replyAfter.at(address);
+            arriving.emplace(at, EchoArrival{answer->second, destination, 0, sequence, at, true});
+        }
+        return true;
+    }
+    void Abandon(std::uint16_t sequence) override { abandoned.push_back(sequence); }
     std::vector<EchoArrival> Wait(Clock::time_point, int) override { return {}; }
 
     std::vector<Sent> SentTo(const std::string& address) const
@@ -82,6 +98,8 @@ public:
         if (answers_) arrived_.push_back({EchoArrival::Kind::Reply, destination, 0, sequence, Clock::now(), true});
         return true;
     }
+    bool Connect(const IpAddress&, std::uint16_t, std::uint16_t) override { return false; }
+    void Abandon(std::uint16_t) override {}
     std::vector<EchoArrival> Wait(Clock::time_point deadline, int wakeFd) override
     {
         {

@@ -142,7 +142,7 @@ TEST_F(SweepScheduleTest, AHostIsProbedEverySweepWhenTheThresholdIsNoLongerThanT
         schedule.Stop();
         net.replyAfter = {{"10.9.0.2", 5ms}};  // host 2 answers, the others are silent
         Sweeps(Plan(Hosts(30), c.threshold, c.interval), 6);
-        for (const std::string& host : {"10.9.0.1", "10.9.0.30"}) {
+        for (const std::string host : {"10.9.0.1", "10.9.0.30"}) {
             EXPECT_EQ(static_cast<int>(net.SentTo(host).size()), c.requestsEach) << host;
             EXPECT_EQ(Failures(KeyOf(net.SentTo(host).front().to)), c.requestsEach) << host;
         }
@@ -229,6 +229,61 @@ TEST_F(SweepScheduleTest, AnErrorQuotingTheRequestEndsItAsAFailureAtOnce)
     EXPECT_EQ(schedule.InFlight(), 0u);
 }
 
+// A host written as host:port gets a connection request in the sweep's
+// rhythm; only its own connection's answer ends it, and one left
+// unanswered is closed at its deadline.
+TEST_F(SweepScheduleTest, ATcpTargetIsAnsweredOnlyByItsConnectionAndClosedAtItsDeadline)
+{
+    struct Case {
+        const char* text;
+        EchoStatus status;  // None: an answer
+        std::uint32_t time;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"10.9.0.1:80", EchoStatus::None, 5, "10.9.0.1:80"},
+        {"10.9.0.2:81", EchoStatus::ConnectionRefused, 0, "10.9.0.2:81"},
+        {"10.9.0.3:80", EchoStatus::NoEchoReply, 0, "10.9.0.3:80"},
+        {"10.9.0.4:80", EchoStatus::NoEchoReply, 0, "10.9.0.4:80"},  // silent
+        {"10.9.0.1", EchoStatus::None, 2, "10.9.0.1"},                // an echo host of the same address
+    };
+    net.replyAfter = {{"10.9.0.1", 5ms}, {"10.9.0.2", 1ms}, {"10.9.0.3", 1ms}, {"10.9.0.4", 1ms}};
+    net.tcpAnswer = {{"10.9.0.1", EchoArrival::Kind::Connected},
+                     {"10.9.0.2", EchoArrival::Kind::Refused},
+                     {"10.9.0.3", EchoArrival::Kind::Unanswered}};
+    std::vector<std::string> texts;
+    for (const Case& c : cases) texts.push_back(c.text);
+    schedule.Offer(Plan(texts, 100ms, 1000ms), t0);
+    RunUntil(t0 + 3ms);
+    ASSERT_EQ(net.sent.size(), 4u);
+    // An echo reply and an ICMP error on the echo sockets never answer the
+    // silent host's connection request.
+    const FakeNetwork::Sent silent = net.sent[3];
+    EXPECT_EQ(silent.port, 80);
+    for (const auto kind : {EchoArrival::Kind::Reply, EchoArrival::Kind::Error})
+        schedule.Receive({kind, silent.to, 0, silent.sequence, net.now, true});
+    net.replyAfter["10.9.0.1"] = 2ms;  // the echo host's reply
+    RunUntil(t0 + 1s);
+    ASSERT_EQ(net.sent.size(), 5u);
+    EXPECT_EQ(net.sent[4].port, 0);
+    for (std::size_t i = 1; i < net.sent.size(); ++i) EXPECT_GE(net.sent[i].at - net.sent[i - 1].at, 1ms);
+    for (HostKey key = 1; key <= std::size(cases); ++key) {
+        const Case& c = cases[key - 1];
+        SCOPED_TRACE(c.text);
+        const auto result = std::find_if(results.begin(), results.end(),
+                                         [key](const SweepResult& r) { return !r.sweepComplete && r.key == key; });
+        ASSERT_NE(result, results.end());
+        EXPECT_EQ(result->outcome.replied, c.status == EchoStatus::None);
+        EXPECT_EQ(result->outcome.status, c.status);
+        EXPECT_EQ(result->outcome.roundTripTime, c.time);
+        EXPECT_EQ(result->outcome.hostName, c.name);
+    }
+    EXPECT_EQ(Failures(4), 1);
+    EXPECT_NE(std::find(net.abandoned.begin(), net.abandoned.end(), silent.sequence), net.abandoned.end());
+    EXPECT_EQ(Marks(), 1);
+    EXPECT_EQ(schedule.InFlight(), 0u);
+}
+
 TEST_F(SweepScheduleTest, StopDropsEveryRequestInFlight)
 {
     net.replyAfter = {{"10.9.0.1", 50ms}};
@@ -262,7 +317,9 @@ TEST_F(SweepScheduleTest, ANameNotFoundGivesItsFailureEverySweepAndAPendingOneWa
     Sweeps(Plan({"gone.test", "waiting.test", "10.9.0.3"}, 10ms, 100ms), 3);
     EXPECT_EQ(Failures(1), 3);
     for (const SweepResult& result : results)
-        if (result.key == 1 && !result.sweepComplete) EXPECT_EQ(result.outcome.status, EchoStatus::HostNotResolved);
+        if (result.key == 1 && !result.sweepComplete) {
+            EXPECT_EQ(result.outcome.status, EchoStatus::HostNotResolved);
+        }
     EXPECT_EQ(Failures(2) + Replies(2), 0);
     EXPECT_EQ(net.sent.size(), 3u);  // only host 3
     // The first sweep still waits for its name; the later ones leave it

@@ -6,6 +6,7 @@
 #include "MonitorFakes.h"
 #include "Settings/SettingsValues.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -139,6 +140,39 @@ TEST_F(SweepEndToEnd, LateForeignAndForgedRepliesNeverCountAmongManyInFlight)
     }
     for (int row = std::ssize(faulty) + 1; row <= std::ssize(hosts); ++row)
         ASSERT_EQ(Cell(T::TriesCol, row), "0") << Cell(T::AddressCol, row);
+}
+
+// Hosts written as host:port get connection requests among hundreds in
+// flight: each gets its own outcome, and an echo host of the same address
+// as a failing TCP host stays apart from it.
+TEST_F(SweepEndToEnd, TcpHostsAmongManyInFlightEachGetTheirOwnOutcome)
+{
+    VIGIL_REQUIRE_TEST_NETWORK();
+    const std::string port = ":" + std::to_string(test::host::ListeningPort);
+    const std::string closed = std::string("10.1.0.5:") + std::to_string(test::host::ClosedPort);
+    const std::vector<std::string> failing = {closed, test::host::TcpDrop + port, test::host::TcpReject + port};
+    const std::vector<std::string> texts = {" Connection refused by " + closed, " No response from " + failing[1],
+                                            " No response from " + failing[2]};
+    std::vector<std::string> hosts = failing;
+    hosts.push_back(test::host::TcpDrop);  // answers echo
+    hosts.push_back("[fd00:1::5]" + port);
+    for (const std::string& host : RangeHosts(490)) hosts.push_back(host + port);
+    settings.SetTries("1");
+    StartWith(hosts);
+    RunSweep();
+    RunSweep();
+    const auto& lines = history.Lines();
+    ASSERT_EQ(lines.size(), 1 + failing.size());
+    for (std::size_t i = 0; i < failing.size(); ++i) {
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.ends_with(texts[i]); }))
+            << texts[i];
+        EXPECT_EQ(monitor.Table().Tag(T::AddressCol, static_cast<int>(i) + 1), T::Red) << failing[i];
+    }
+    EXPECT_EQ(Cell(T::TimeCol, 2), "> 500");
+    for (int row = std::ssize(failing) + 1; row <= std::ssize(hosts); ++row) {
+        ASSERT_EQ(Cell(T::TriesCol, row), "0") << Cell(T::AddressCol, row);
+        ASSERT_EQ(monitor.Table().Tag(T::AddressCol, row), T::Black) << Cell(T::AddressCol, row);
+    }
 }
 
 // Stop and Clear act at once, in the middle of a sweep: nothing of it is
