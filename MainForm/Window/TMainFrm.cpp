@@ -1,10 +1,9 @@
 #include "MainForm/Window/TMainFrm.h"
 
 #include "About/Window/TAboutFrm.h"
-#include "Common/Window/ErrorBox.h"
+#include "Common/Window/MessageBoxes.h"
 #include "Common/Window/WindowFront.h"
 #include "Desktop/TextCodec.h"
-#include "Common/Window/YesNoBox.h"
 #include "History/Window/THistoryFrm.h"
 #include "MainForm/Window/BusyCursor.h"
 #include "Desktop/DesktopNotifier.h"
