@@ -283,11 +283,6 @@ void TMainFrm::SetBusyCursor(bool busy)
     busyCursor_->Set(busy);
 }
 
-IntervalTimer& TMainFrm::PingTimer()
-{
-    return *pingTimer_;
-}
-
 void TMainFrm::SetPingTimer(bool on)
 {
     pingTimer_->SetOn(on);
