@@ -129,7 +129,7 @@ void DesktopNotifier::OnNotificationClosed(uint id, uint)
 void DesktopNotifier::Warn(const QString& why)
 {
     if (std::exchange(warned_, true)) return;
-    qWarning().noquote() << "Vigil: no desktop notifications:" << why;
+    qWarning().noquote().nospace() << NoNotificationsPrefix << why;
 }
 
 }  // namespace vigil

@@ -15,6 +15,10 @@ class QDBusMessage;
 
 namespace vigil {
 
+// The start of the one warning printed where no desktop shows notifications;
+// the reason follows it.
+inline constexpr char NoNotificationsPrefix[] = "Vigil: no desktop notifications: ";
+
 // Tells the desktop of alarms through its notification server on the
 // session bus: one notice per host, each alarm replacing the host's
 // earlier one. Every call is asynchronous. Without a bus or a server

@@ -1,3 +1,5 @@
+// The host monitor's start-up, commands and saves; the probe cycle is in
+// HostMonitorTick.cpp and the sweeps' results in HostMonitorSweep.cpp.
 #include "MainForm/HostMonitor.h"
 
 #include "Common/DateTimeText.h"

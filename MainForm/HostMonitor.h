@@ -1,5 +1,7 @@
 #pragma once
 
+// The host monitor: the behaviour behind the main window, and the probe
+// that a tick has begun.
 #include "Common/FailingSaves.h"
 #include "ICMP/EchoProbe.h"
 #include "ICMP/SweepPlan.h"

@@ -1,3 +1,5 @@
+// The host monitor's side of the sweeps: the plan of the hosts to probe,
+// and each host's result written to its row as it comes.
 #include "Common/EveryStep.h"
 #include "History/HistoryLog.h"
 #include "MainForm/HostMonitor.h"
@@ -10,13 +12,13 @@
 
 namespace vigil {
 
-using T = MonitorTable;
+using Table = MonitorTable;
 
 SweepPlan HostMonitor::PlanSweep() const
 {
     SweepPlan plan;
-    for (int row = T::FirstDataRow; row <= T::LastDataRow; ++row)
-        if (table_.HasAddress(row)) plan.hosts.push_back({table_.HostKeyOf(row), table_.Text(T::AddressCol, row)});
+    for (int row = Table::FirstDataRow; row <= Table::LastDataRow; ++row)
+        if (table_.HasAddress(row)) plan.hosts.push_back({table_.HostKeyOf(row), table_.Text(Table::AddressCol, row)});
     plan.threshold = std::chrono::milliseconds(probe_.TimeOut());
     plan.resolve = settings_.AlwaysResolve();
     return plan;
@@ -47,7 +49,7 @@ void HostMonitor::ApplySweepResult(const SweepResult& result)
     if (result.sweepComplete) return;
     const auto row = table_.RowOfHost(result.key);
     if (!row || !table_.HasAddress(*row)) return;
-    table_.SetText(T::DateCol, *row, DateText(result.sent));
+    table_.SetText(Table::DateCol, *row, DateText(result.sent));
     RecordProbe(*row, result.outcome);
 }
 

@@ -1,3 +1,6 @@
+// The host monitor's probe cycle: each tick probes the next host in turn,
+// writes its outcome to its row and raises its alarm when it has failed
+// too often.
 #include "Common/IntConversion.h"
 #include "History/HistoryLog.h"
 #include "MainForm/HistoryCheck.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The command line, read before anything else is made, and the exit status
+// of one that Vigil does not take.
 #include <optional>
 
 namespace vigil {

@@ -1,7 +1,7 @@
 #include "Program/SingleCopy.h"
 
 #include "Common/FolderLock.h"
-#include "Common/Window/ErrorBox.h"
+#include "Common/Window/MessageBoxes.h"
 #include "MainForm/Window/TMainFrm.h"
 
 #include <QLocalServer>

@@ -1,5 +1,8 @@
 #pragma once
 
+// One copy per folder: the running copy listens on a local socket named
+// after its folder; a second copy asks it through that socket to bring its
+// window to the front, says that Vigil already runs there, and ends.
 #include <QObject>
 
 #include <string>

@@ -1,10 +1,7 @@
 #include "Program/VigilApplication.h"
 
-#include "Common/Errors.h"
-#include "Common/Window/ErrorBox.h"
-#include "Desktop/TextCodec.h"
+#include "Common/Window/MessageBoxes.h"
 
-#include <QMessageBox>
 #include <QMetaMethod>
 
 #include <exception>
@@ -34,14 +31,6 @@ bool VigilApplication::event(QEvent* event)
         return QApplication::event(event);
     emit quitRequested();
     return true;
-}
-
-void ShowIcmpErrorBox(const std::string& message)
-{
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("ICMP ERROR"),
-                    ToQString(message),
-                    QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
-    box.exec();
 }
 
 }  // namespace vigil

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 
-#include <string>
-
 namespace vigil {
 
 // The application object. The handlers catch their own errors (see
@@ -31,9 +29,5 @@ protected:
 private:
     int errorsPastHandlers_ = 0;
 };
-
-// The box of a fatal network-service failure: the message as FatalError
-// cut it, caption "ICMP ERROR", buttons OK and Cancel.
-void ShowIcmpErrorBox(const std::string& message);
 
 }  // namespace vigil

@@ -1,4 +1,5 @@
 #include "Common/FolderLock.h"
+#include "Common/Window/MessageBoxes.h"
 #include "History/HistoryLog.h"
 #include "ICMP/FatalError.h"
 #include "ICMP/OpenFilesLimit.h"

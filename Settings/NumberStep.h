@@ -13,7 +13,7 @@ struct NumberRange {
 };
 
 constexpr NumberRange AlarmTresholdRange{0, 10000};
-// The file keeps two characters of the tries, so the arrows stop at 99.
+// The file keeps the tries in a field of two bytes, so the arrows stop at 99.
 constexpr NumberRange TriesRange{0, 99};
 constexpr NumberRange PingIntervalRange{25, 1000};
 

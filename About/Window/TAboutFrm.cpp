@@ -1,7 +1,7 @@
 #include "About/Window/TAboutFrm.h"
 
 #include "About/HelpText.h"
-#include "Common/Window/ErrorBox.h"
+#include "Common/Window/MessageBoxes.h"
 #include "Desktop/TextCodec.h"
 #include "Pictures/Pictures.h"
 

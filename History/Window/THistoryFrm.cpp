@@ -1,8 +1,7 @@
 #include "History/Window/THistoryFrm.h"
 
-#include "Common/Window/ErrorBox.h"
+#include "Common/Window/MessageBoxes.h"
 #include "Desktop/TextCodec.h"
-#include "Common/Window/YesNoBox.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "MainForm/Window/MonitorTableModel.h"
 
-#include "Common/Window/ErrorBox.h"
+#include "Common/Window/MessageBoxes.h"
 #include "Desktop/TextCodec.h"
 
 #include <QColor>

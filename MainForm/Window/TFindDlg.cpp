@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 
 namespace vigil {
@@ -44,11 +43,6 @@ void TFindDlg::Execute()
 {
     BringToFront(*this);
     findEdit_->setFocus();
-}
-
-void ShowFindMessageBox(QWidget* parent, const QString& message)
-{
-    QMessageBox::critical(parent, QStringLiteral("Error"), message);
 }
 
 }  // namespace vigil

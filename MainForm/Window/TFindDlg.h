@@ -27,8 +27,4 @@ private:
     QPushButton* findNextButton_;
 };
 
-// The box for a search that matched nothing: `Could not find "<text>"`,
-// error icon, caption "Error", one OK button.
-void ShowFindMessageBox(QWidget* parent, const QString& message);
-
 }  // namespace vigil

@@ -1,10 +1,9 @@
 #include "MainForm/Window/TMainFrm.h"
 
 #include "About/Window/TAboutFrm.h"
-#include "Common/Window/ErrorBox.h"
+#include "Common/Window/MessageBoxes.h"
 #include "Common/Window/WindowFront.h"
 #include "Desktop/TextCodec.h"
-#include "Common/Window/YesNoBox.h"
 #include "History/Window/THistoryFrm.h"
 #include "MainForm/Window/BusyCursor.h"
 #include "Desktop/DesktopNotifier.h"
@@ -282,11 +281,6 @@ void TMainFrm::SetButtonDown(bool down)
 void TMainFrm::SetBusyCursor(bool busy)
 {
     busyCursor_->Set(busy);
-}
-
-IntervalTimer& TMainFrm::PingTimer()
-{
-    return *pingTimer_;
 }
 
 void TMainFrm::SetPingTimer(bool on)

@@ -3,6 +3,7 @@
 #include "Desktop/Bell.h"
 #include "MainForm/HostMonitor.h"
 #include "MainForm/MonitorView.h"
+#include "MainForm/Window/ProbeTimer.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -18,7 +19,6 @@ class BusyCursor;
 class MonitorGrid;
 class MonitorTableModel;
 class ProbeRunner;
-class ProbeTimer;
 class SweepRunner;
 class TAboutFrm;
 class TFindDlg;
@@ -41,7 +41,8 @@ public:
     MonitorGrid* Grid() const { return grid_; }
     QToolButton* StartButton() const { return startStopButton_; }
     bool ProbeWaiting() const;
-    ProbeTimer& PingTimerObject() { return *pingTimer_; }
+    // The probe timer, which the monitor switches and the settings set.
+    ProbeTimer& PingTimer() override { return *pingTimer_; }
     bool AlarmSounding() const { return alarmTimer_->isActive(); }
 
     void SetStayOnTop(bool on);
@@ -100,7 +101,6 @@ private:
     void SetRunningOptions(bool running) override;
     void SetButtonDown(bool down) override;
     void SetBusyCursor(bool busy) override;
-    IntervalTimer& PingTimer() override;
     void SetPingTimer(bool on) override;
     void SetAlarmTimer(bool on) override;
     void SetHintDuration(int milliseconds) override;

@@ -38,9 +38,10 @@ TrendTip::TrendTip(QWidget* parent)
 void TrendTip::ShowAt(const RecentOutcomes& outcomes, const QPoint& globalPos)
 {
     outcomes_ = outcomes;
-    figures_ = TrendFiguresText(outcomes.Figures());
+    figures_ = outcomes.Figures();
+    figuresText_ = TrendFiguresText(figures_);
     const QFontMetrics metrics(font());
-    const int width = std::max(GraphWidth, metrics.horizontalAdvance(figures_)) + 2 * Margin;
+    const int width = std::max(GraphWidth, metrics.horizontalAdvance(figuresText_)) + 2 * Margin;
     resize(width, GraphHeight + metrics.height() + 3 * Margin);
     QPoint place = globalPos + QPoint(2, 16);
     if (const QScreen* screen = QGuiApplication::screenAt(globalPos)) {
@@ -73,7 +74,7 @@ void TrendTip::paintEvent(QPaintEvent*)
     DrawTrend(painter);
     painter.setPen(palette().color(QPalette::ToolTipText));
     painter.drawText(QRect(Margin, GraphArea().bottom() + Margin, width() - 2 * Margin, height()),
-                     Qt::AlignLeft | Qt::AlignTop, figures_);
+                     Qt::AlignLeft | Qt::AlignTop, figuresText_);
 }
 
 void TrendTip::DrawTrend(QPainter& painter) const
@@ -81,7 +82,7 @@ void TrendTip::DrawTrend(QPainter& painter) const
     const QRect area = GraphArea();
     const int count = outcomes_.Count();
     const int first = RecentOutcomes::Capacity - count;  // the slot of the oldest kept
-    const double top = std::max<double>(1, outcomes_.Figures().maximum.value_or(1)) * 1.1;
+    const double top = std::max<double>(1, figures_.maximum.value_or(1)) * 1.1;
     auto y = [&](std::uint32_t ms) { return area.bottom() - (area.height() - 1) * (ms / top); };
 
     QColor grid = palette().color(QPalette::ToolTipText);

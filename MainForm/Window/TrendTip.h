@@ -19,7 +19,7 @@ public:
     explicit TrendTip(QWidget* parent = nullptr);
 
     void ShowAt(const RecentOutcomes& outcomes, const QPoint& globalPos);
-    const QString& FiguresText() const { return figures_; }
+    const QString& FiguresText() const { return figuresText_; }
     // Where the graph puts the i-th of the last Capacity probes, in the
     // widget's coordinates; the newest probe is the last one.
     int SlotX(int slot) const;
@@ -28,8 +28,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The outcomes and their figures as they stood when shown: each paint
+    // draws these, without working the figures out again.
     RecentOutcomes outcomes_;
-    QString figures_;
+    TrendFigures figures_;
+    QString figuresText_;
 
     QRect GraphArea() const;
     void DrawTrend(QPainter& painter) const;

@@ -1,6 +1,6 @@
 #include "Settings/Window/TSettingsFrm.h"
 
-#include "Common/Window/ErrorBox.h"
+#include "Common/Window/MessageBoxes.h"
 #include "Desktop/TextCodec.h"
 #include "MainForm/CommandQueue.h"
 #include "Settings/Window/NumberBox.h"

@@ -30,19 +30,6 @@ struct LocaleCase {
     std::string text;
 };
 
-}  // namespace
-}  // namespace vigil
-
-// glibc keeps the list of locale folders it builds from LOCPATH for the
-// life of the process; LeakSanitizer would count it as lost.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:__argz_add_sep\n";
-}
-
-namespace vigil {
-namespace {
-
 class LocaleDateTime : public DateTimeTextTest, public testing::WithParamInterface<LocaleCase> {};
 
 // The locales come from tests/make-locales, which CTest runs before this

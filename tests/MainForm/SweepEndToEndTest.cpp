@@ -1,13 +1,8 @@
-#include "History/HistoryLog.h"
+#include "EndToEndFixture.h"
 #include "ICMP/EchoSweep.h"
-#include "ICMP/TestNetwork.h"
-#include "ICMP/Ticmp.h"
-#include "MainForm/HostMonitor.h"
-#include "MonitorFakes.h"
-#include "Settings/SettingsValues.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,40 +15,30 @@ using T = MonitorTable;
 
 // The monitor probing every host each interval, with the real echo sockets
 // and the sweep over them, against hosts of the private network.
-class SweepEndToEnd : public testing::Test {
+class SweepEndToEnd : public test::EndToEndMonitorTest<> {
 protected:
-    test::TempDir dir;
-    std::filesystem::path previousDir = std::filesystem::current_path();
-    test::RecordingView view;
-    SettingsValues settings;
-    HistoryLog history;
-    Ticmp icmp{EchoSocketChoice::DatagramFirst};
-    EchoSweep sweep{icmp.Transport()};
-    HostMonitor monitor{view, icmp, settings, history};
+    std::optional<EchoSweep> sweep;
     int sweepsDone = 0;
     std::chrono::steady_clock::time_point lastTick{};
 
     void SetUp() override
     {
-        std::filesystem::current_path(dir.path());
-        monitor.WriteCaptions();
-        monitor.SetSweeper(&sweep);
+        EndToEndMonitorTest::SetUp();
+        if (!Built()) return;
+        sweep.emplace(icmp->Transport());
+        monitor->SetSweeper(&*sweep);
         settings.SetProbeAllHosts(true);
         settings.SetTries("2");
         settings.SetAlarmTreshold("500");
-        monitor.LoadAtStartUp();
+        monitor->LoadAtStartUp();
         // Each row's date cell tells which sweep wrote it last.
-        monitor.DateText = [this](std::time_t) { return "sweep " + std::to_string(sweepsDone + 1); };
+        monitor->DateText = [this](std::time_t) { return "sweep " + std::to_string(sweepsDone + 1); };
     }
-    void TearDown() override { std::filesystem::current_path(previousDir); }
-
-    const std::string& Cell(int col, int row) { return monitor.Table().Text(col, row); }
 
     void StartWith(const std::vector<std::string>& hosts)
     {
-        for (int row = 1; row <= std::ssize(hosts); ++row) monitor.Table().SetText(T::AddressCol, row, hosts[row - 1]);
-        monitor.StartStop(true);
-        ASSERT_TRUE(monitor.Sweeping());
+        EndToEndMonitorTest::StartWith(*monitor, hosts);
+        ASSERT_TRUE(monitor->Sweeping());
     }
 
     // One tick of the probe timer, an interval after the previous one, and
@@ -62,11 +47,11 @@ protected:
     {
         std::this_thread::sleep_until(lastTick + SweepPlan{}.interval);
         lastTick = std::chrono::steady_clock::now();
-        ASSERT_FALSE(monitor.BeginTick());
+        ASSERT_FALSE(monitor->BeginTick());
         for (int i = 0; i < 1000; ++i) {
-            std::vector<SweepResult> results = sweep.TakeResults();
+            std::vector<SweepResult> results = sweep->TakeResults();
             const bool complete = !results.empty() && results.back().sweepComplete;
-            monitor.ApplySweepResults(results);
+            monitor->ApplySweepResults(results);
             if (complete) {
                 ++sweepsDone;
                 return;
@@ -94,7 +79,7 @@ TEST_F(SweepEndToEnd, EveryAnsweringHostIsWrittenEachSweepWithoutAFailure)
         for (int row = 1; row <= 499; ++row) {
             ASSERT_EQ(Cell(T::DateCol, row), "sweep " + std::to_string(round)) << row;
             ASSERT_EQ(Cell(T::TriesCol, row), "0") << Cell(T::AddressCol, row);
-            ASSERT_EQ(monitor.Table().Tag(T::AddressCol, row), T::Black) << row;
+            ASSERT_EQ(monitor->Table().Tag(T::AddressCol, row), T::Black) << row;
         }
     }
     EXPECT_EQ(history.Lines().size(), 1u);  // the start line only
@@ -118,9 +103,9 @@ TEST_F(SweepEndToEnd, AHostTakenDownAlarmsAfterTriesPlusOneFailuresAndRecovers)
     ASSERT_EQ(history.Lines().size(), 2u);
     EXPECT_EQ(Cell(T::AddressCol, 1), test::host::FlakyName);
     EXPECT_TRUE(history.Lines()[1].ends_with(" No response from flaky.vigil.test")) << history.Lines()[1];
-    EXPECT_EQ(monitor.Table().Tag(T::AddressCol, 1), T::Red);
+    EXPECT_EQ(monitor->Table().Tag(T::AddressCol, 1), T::Red);
     RunSweep();
-    EXPECT_EQ(monitor.Table().Tag(T::AddressCol, 1), T::Black);
+    EXPECT_EQ(monitor->Table().Tag(T::AddressCol, 1), T::Black);
     EXPECT_EQ(Cell(T::TriesCol, 1), "0");
 }
 
@@ -166,12 +151,12 @@ TEST_F(SweepEndToEnd, TcpHostsAmongManyInFlightEachGetTheirOwnOutcome)
     for (std::size_t i = 0; i < failing.size(); ++i) {
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.ends_with(texts[i]); }))
             << texts[i];
-        EXPECT_EQ(monitor.Table().Tag(T::AddressCol, static_cast<int>(i) + 1), T::Red) << failing[i];
+        EXPECT_EQ(monitor->Table().Tag(T::AddressCol, static_cast<int>(i) + 1), T::Red) << failing[i];
     }
     EXPECT_EQ(Cell(T::TimeCol, 2), "> 500");
     for (int row = std::ssize(failing) + 1; row <= std::ssize(hosts); ++row) {
         ASSERT_EQ(Cell(T::TriesCol, row), "0") << Cell(T::AddressCol, row);
-        ASSERT_EQ(monitor.Table().Tag(T::AddressCol, row), T::Black) << Cell(T::AddressCol, row);
+        ASSERT_EQ(monitor->Table().Tag(T::AddressCol, row), T::Black) << Cell(T::AddressCol, row);
     }
 }
 
@@ -183,25 +168,25 @@ TEST_F(SweepEndToEnd, NothingIsWrittenAfterStopOrClearInTheMiddleOfASweep)
     for (bool clear : {false, true}) {
         SCOPED_TRACE(clear ? "Clear" : "Stop");
         StartWith(RangeHosts(400));
-        ASSERT_FALSE(monitor.BeginTick());
+        ASSERT_FALSE(monitor->BeginTick());
         std::this_thread::sleep_for(300ms);  // part of the interval's requests are out
         view.answer = true;
         if (clear)
-            monitor.Clear();
+            monitor->Clear();
         else
-            monitor.StartStop(false);
+            monitor->StartStop(false);
         const std::vector<std::string> before = [&] {
             std::vector<std::string> dates;
             for (int row = 1; row <= 400; ++row) dates.push_back(Cell(T::DateCol, row));
             return dates;
         }();
         for (int i = 0; i < 150; ++i) {
-            monitor.ApplySweepResults(sweep.TakeResults());
+            monitor->ApplySweepResults(sweep->TakeResults());
             std::this_thread::sleep_for(10ms);
         }
         for (int row = 1; row <= 400; ++row) ASSERT_EQ(Cell(T::DateCol, row), before[row - 1]) << row;
         if (!clear) continue;
-        monitor.StartStop(false);
+        monitor->StartStop(false);
     }
 }
 

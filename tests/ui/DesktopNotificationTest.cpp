@@ -149,10 +149,10 @@ private slots:
         Alarms(3);
         QTRY_VERIFY(vigil_->Main().AlarmSounding());
         vigil_->ClickStart();
-        QTRY_VERIFY(!vigil_->Main().PingTimerObject().IsOn());
+        QTRY_VERIFY(!vigil_->Main().PingTimer().IsOn());
         QTest::qWait(100);
         QCOMPARE(warnings.size(), 1);
-        QVERIFY2(warnings[0].startsWith("Vigil: no desktop notifications:"), qPrintable(warnings[0]));
+        QVERIFY2(warnings[0].startsWith(vigil::NoNotificationsPrefix), qPrintable(warnings[0]));
     }
 
     void withoutABusNothingIsSentAndOneWarningSaysSo()
@@ -162,7 +162,7 @@ private slots:
         notifier.CloseAll();
         QTest::qWait(50);
         QCOMPARE(warnings.size(), 1);
-        QVERIFY2(warnings[0].startsWith("Vigil: no desktop notifications:"), qPrintable(warnings[0]));
+        QVERIFY2(warnings[0].startsWith(vigil::NoNotificationsPrefix), qPrintable(warnings[0]));
         QDBusConnection::disconnectFromBus("no bus");
     }
 

@@ -104,7 +104,7 @@ private slots:
         vigil_->ClickStart();
         QTRY_VERIFY(atStart.seen);
         QVERIFY(atStart.text.startsWith(message));
-        QVERIFY(vigil_->Main().PingTimerObject().IsOn());
+        QVERIFY(vigil_->Main().PingTimer().IsOn());
         QCOMPARE(vigil_->File("Vigil.his"), old.at("Vigil.his"));
         QCOMPARE(vigil_->ErrorsPastHandlers(), 0);
     }

@@ -1,5 +1,6 @@
 #include "WindowTestMain.h"
 
+#include "Common/Window/MessageBoxes.h"
 #include "MainForm/Window/TFindDlg.h"
 
 #include "MessageBoxAnswer.h"

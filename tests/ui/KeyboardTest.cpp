@@ -63,7 +63,7 @@ private slots:
 
         Press(Qt::Key_F5);
         QVERIFY(!vigil_->Main().StartButton()->isChecked());
-        QTRY_VERIFY(!vigil_->Main().PingTimerObject().IsOn());
+        QTRY_VERIFY(!vigil_->Main().PingTimer().IsOn());
         QVERIFY(!vigil_->Main().Grid()->IsRunning());
     }
 
@@ -76,7 +76,7 @@ private slots:
         QVERIFY(!vigil_->Main().StartButton()->isChecked());
         QCOMPARE(AccessibleName(vigil_->Main().StartButton()), QStringLiteral("Start monitoring"));
         QTest::qWait(100);
-        QVERIFY(!vigil_->Main().PingTimerObject().IsOn());
+        QVERIFY(!vigil_->Main().PingTimer().IsOn());
         QVERIFY(vigil_->probe.Probed().empty());
     }
 
@@ -144,7 +144,7 @@ private slots:
         QTRY_VERIFY(!vigil_->probe.Probed().empty());
         Press(Qt::Key_Space);
         QVERIFY(!vigil_->Main().StartButton()->isChecked());
-        QTRY_VERIFY(!vigil_->Main().PingTimerObject().IsOn());
+        QTRY_VERIFY(!vigil_->Main().PingTimer().IsOn());
     }
 
     void theStartButtonIsNamedForWhatItDoesNext()

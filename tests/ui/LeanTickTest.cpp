@@ -86,7 +86,7 @@ private slots:
         vigil_->Show();
         vigil_->ClickCell(3, Location);
         QCOMPARE(vigil_->Cell(Location, 3), std::string());
-        QVERIFY(!vigil_->Main().PingTimerObject().IsOn());
+        QVERIFY(!vigil_->Main().PingTimer().IsOn());
         for (QTimer* timer : vigil_->Main().findChildren<QTimer*>())
             QVERIFY2(!timer->isActive(), qPrintable(timer->objectName()));
     }

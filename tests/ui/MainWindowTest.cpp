@@ -101,7 +101,7 @@ private slots:
         vigil_->ClickStart();
         QVERIFY(!vigil_->Main().StartButton()->isChecked());
         // A tick in flight finishes first.
-        QTRY_VERIFY(!vigil_->Main().PingTimerObject().IsOn());
+        QTRY_VERIFY(!vigil_->Main().PingTimer().IsOn());
         const auto probed = vigil_->probe.Probed().size();
         vigil_->ClickCell(3, Location);
         QVERIFY(!grid->selectionModel()->isRowSelected(3, {}));
@@ -152,7 +152,7 @@ private slots:
         vigil_->Show();
         vigil_->ClickStart();
         QVERIFY(!vigil_->Main().StartButton()->isChecked());
-        QVERIFY(!vigil_->Main().PingTimerObject().IsOn());
+        QVERIFY(!vigil_->Main().PingTimer().IsOn());
         QTest::qWait(100);
         QVERIFY(vigil_->probe.Probed().empty());
         QCOMPARE(vigil_->Cell(Address, 3), std::string("10.0.0.3"));
@@ -197,7 +197,7 @@ private slots:
         QVERIFY(vigil_->Main().isVisible());
         QCOMPARE(vigil_->Cell(Address, 1), address1);
         QCOMPARE(vigil_->history.Text(), history);
-        QCOMPARE(vigil_->Main().PingTimerObject().Interval(), badSettings ? 50 : 300);
+        QCOMPARE(vigil_->Main().PingTimer().Interval(), badSettings ? 50 : 300);
         QCOMPARE(vigil_->probe.TimeOut(), badSettings ? -1 : 3000);
     }
 
@@ -314,7 +314,7 @@ private slots:
             QCOMPARE(vigil_->Cell(Address, 1), addressBefore);
             QCOMPARE(vigil_->history.Text(), historyBefore);
         }
-        QCOMPARE(vigil_->Main().PingTimerObject().IsOn(), running);
+        QCOMPARE(vigil_->Main().PingTimer().IsOn(), running);
     }
 
     void exitSavesTheTableAndTheHistoryAndEndsTheProgram_data()

@@ -116,7 +116,7 @@ private slots:
         QVERIFY(!vigil_->Main().AlarmSounding());
         QVERIFY(vigil_->probe.Waiting());
         vigil_->probe.Release();
-        QTRY_VERIFY(!vigil_->Main().PingTimerObject().IsOn());
+        QTRY_VERIFY(!vigil_->Main().PingTimer().IsOn());
         QCOMPARE(vigil_->Cell(Time, 2), std::to_string(SilentReplyTime));
         QVERIFY(!vigil_->Main().AlarmSounding());
         QCOMPARE(vigil_->Main().Grid()->viewport()->cursor().shape(), Qt::ArrowCursor);
@@ -166,7 +166,7 @@ private slots:
             QTRY_VERIFY(seen.seen);
             break;
         case Command::Stop:
-            QTRY_VERIFY(!vigil_->Main().PingTimerObject().IsOn());
+            QTRY_VERIFY(!vigil_->Main().PingTimer().IsOn());
             // The result is in, and no other probe follows.
             QCOMPARE(vigil_->Cell(Time, 1), std::to_string(SilentReplyTime));
             QTest::qWait(200);
@@ -179,7 +179,7 @@ private slots:
             break;
         }
         QTRY_VERIFY(vigil_->history.Text().ends_with(historyEnd));
-        QCOMPARE(vigil_->Main().PingTimerObject().IsOn(), running);
+        QCOMPARE(vigil_->Main().PingTimer().IsOn(), running);
         QCOMPARE(vigil_->Cell(Address, 1), address);
         QCOMPARE(seen.seen, command == Command::ClearYes);
     }
@@ -190,7 +190,7 @@ private slots:
     {
         vigil_->WriteHostList({{1, Silent}});
         vigil_->Show();
-        auto& timer = vigil_->Main().PingTimerObject();
+        auto& timer = vigil_->Main().PingTimer();
         QSignalSpy ticks(&timer, &vigil::ProbeTimer::timeout);
         vigil_->ClickStart();
         QTRY_VERIFY(vigil_->probe.Waiting());

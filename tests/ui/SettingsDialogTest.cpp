@@ -85,7 +85,7 @@ private slots:
         });
         QCOMPARE(shown, (QStringList{"3000", "5", "1000", "0", "1", "0", "1"}));
         QVERIFY(closed);
-        QCOMPARE(vigil_->Main().PingTimerObject().Interval(), 500);
+        QCOMPARE(vigil_->Main().PingTimer().Interval(), 500);
         QCOMPARE(vigil_->File("Vigil.cfg").size(), std::size_t(27));
         SettingsValues stored;
         stored.LoadSettings("Vigil.cfg");
@@ -109,7 +109,7 @@ private slots:
         QVERIFY(open);
         QCOMPARE(vigil_->probe.TimeOut(), 1500);
         QVERIFY(!vigil_->probe.AlwaysResolve());
-        QCOMPARE(vigil_->Main().PingTimerObject().Interval(), 250);
+        QCOMPARE(vigil_->Main().PingTimer().Interval(), 250);
         QVERIFY(!vigil_->Exists("Vigil.cfg"));
     }
 
@@ -136,7 +136,7 @@ private slots:
         QVERIFY(!OnTop());
         QCOMPARE(vigil_->settings.PingInterval(), std::string("1000"));
         // Defaults are neither applied nor saved.
-        QCOMPARE(vigil_->Main().PingTimerObject().Interval(), 1000);
+        QCOMPARE(vigil_->Main().PingTimer().Interval(), 1000);
         QCOMPARE(vigil_->probe.TimeOut(), 3000);
         QVERIFY(!vigil_->Exists("Vigil.cfg"));
     }
@@ -183,7 +183,7 @@ private slots:
         QVERIFY(!vigil_->Exists("Vigil.cfg"));
         QCOMPARE(vigil_->probe.TimeOut(), 3000);
         // Steps before the failing conversion stay done.
-        QCOMPARE(vigil_->Main().PingTimerObject().Interval(), box == Box::PingInterval ? 1000 : 400);
+        QCOMPARE(vigil_->Main().PingTimer().Interval(), box == Box::PingInterval ? 1000 : 400);
     }
 
     void arrowsStepWithinTheirRange_data()
@@ -286,7 +286,7 @@ private slots:
             TypeInto(dialog.PingInterval(), interval);
             ClickButton("Apply");
             // Applied once the probe in flight has finished; no tick follows.
-            QTRY_VERIFY(vigil_->Main().PingTimerObject().Interval() <= 0);
+            QTRY_VERIFY(vigil_->Main().PingTimer().Interval() <= 0);
             QTRY_VERIFY(!vigil_->Main().ProbeWaiting());
             held = vigil_->probe.Probed().size();
             QTest::qWait(200);
@@ -297,7 +297,7 @@ private slots:
             resumed = vigil_->probe.Probed().size();
         });
         QVERIFY(resumed > held);
-        QVERIFY(vigil_->Main().PingTimerObject().IsOn());
+        QVERIFY(vigil_->Main().PingTimer().IsOn());
     }
 
     void anUnreadableFileIsShownAndTheDialogOpensAllTheSame()

@@ -1,7 +1,7 @@
 #include "Program/VigilApplication.h"
 
 #include "Common/Errors.h"
-#include "Common/Window/ErrorBox.h"
+#include "Common/Window/MessageBoxes.h"
 #include "MessageBoxAnswer.h"
 #include "WindowTestMain.h"
 

@@ -1,5 +1,7 @@
 #include "WindowTestMain.h"
 
+#include "Desktop/DesktopNotifier.h"
+
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
@@ -27,7 +29,7 @@ bool TestBenchRemark(const QString& message)
 // the machine of the tests; the notification test checks that line itself.
 bool NoDesktopNotice(const QString& message)
 {
-    return message.startsWith(QLatin1String("Vigil: no desktop notifications: "));
+    return message.startsWith(QLatin1String(NoNotificationsPrefix));
 }
 
 void FailOnQtWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)

@@ -1,10 +1,18 @@
 #pragma once
 
+#include <QString>
+
 #include <exception>
 #include <string>
 #include <utility>
 
+class QWidget;
+
 namespace vigil {
+
+// Asks a question in a modal box captioned "Confirm" with Yes (the default)
+// and No (also Escape); true for Yes.
+bool AskYesNo(QWidget* parent, const QString& question);
 
 // The general error handler's box: the message with a full stop added,
 // error icon, caption "Vigil", one OK button.
@@ -27,5 +35,13 @@ void CatchAndReport(Steps&& steps)
         ReportError(error.what());
     }
 }
+
+// The box of a fatal network-service failure: the message as FatalError
+// cut it, caption "ICMP ERROR", buttons OK and Cancel.
+void ShowIcmpErrorBox(const std::string& message);
+
+// The box for a search that matched nothing: `Could not find "<text>"`,
+// error icon, caption "Error", one OK button.
+void ShowFindMessageBox(QWidget* parent, const QString& message);
 
 }  // namespace vigil
