@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ struct StatusCase {
     PanelState state;
     std::string toolTip;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 void PutHosts(MonitorTable& table, const std::vector<Host>& hosts)
 {

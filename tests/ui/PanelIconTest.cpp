@@ -97,6 +97,13 @@ private slots:
         QVERIFY(!vigil_->Main().StartButton()->isChecked());
         QTRY_COMPARE(ToolTip(), QStringLiteral("Vigil: stopped"));
         QCOMPARE(startStop->text(), QStringLiteral("Start monitoring"));
+
+        // Silenced by the press, the alarm is not told again at the next start.
+        probes_ = vigil_->probe.Probed().size();
+        startStop->trigger();
+        Result("10.0.0.1", "Vigil: 1 of 1 host failing");
+        startStop->trigger();
+        vigil_->probe.Release();
     }
 
     void theMenuShowsTheHistoryAndExits()
