@@ -10,6 +10,7 @@
 #include "MainForm/Window/MainWindowKeys.h"
 #include "MainForm/Window/MonitorGrid.h"
 #include "MainForm/Window/MonitorTableModel.h"
+#include "MainForm/Window/PanelIcon.h"
 #include "MainForm/Window/ProbeRunner.h"
 #include "MainForm/Window/ProbeTimer.h"
 #include "MainForm/Window/StartStopButton.h"
@@ -70,6 +71,7 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     connect(runner_, &ProbeRunner::finished, this, &TMainFrm::FinishProbe);
     notifier_ = new DesktopNotifier(this);
     connect(notifier_, &DesktopNotifier::activated, this, &TMainFrm::BringToFront);
+    AddPanelIcon();
 
     monitor_.WriteCaptions();
     SetRunningOptions(false);
@@ -78,7 +80,8 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
 
 TMainFrm::~TMainFrm()
 {
-    // The grid and its model go while the table they listen to still stands.
+    // The grid, its model and the panel icon go while the table they listen to still stands.
+    delete panelIcon_;
     delete grid_;
     delete model_;
 }
@@ -106,6 +109,16 @@ QPushButton* TMainFrm::AddButton(QWidget* panel, const char* caption, int top, v
     button->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
     connect(button, &QPushButton::clicked, this, handler);
     return button;
+}
+
+void TMainFrm::AddPanelIcon()
+{
+    panelIcon_ = new PanelIcon(monitor_.Table(), this);
+    connect(panelIcon_, &PanelIcon::clicked, this, [this] { vigil::BringToFront(*this); });
+    // As a press of the button, which also silences the alarm.
+    connect(panelIcon_, &PanelIcon::startStopChosen, startStopButton_, &QToolButton::click);
+    connect(panelIcon_, &PanelIcon::historyChosen, this, &TMainFrm::StringGridDblClick);
+    connect(panelIcon_, &PanelIcon::exitChosen, this, &TMainFrm::SpeedButton5Click);
 }
 
 void TMainFrm::SetWindows(TAboutFrm* about, TSettingsFrm* settings, THistoryFrm* history)
@@ -286,14 +299,17 @@ void TMainFrm::SetBusyCursor(bool busy)
 void TMainFrm::SetPingTimer(bool on)
 {
     pingTimer_->SetOn(on);
+    panelIcon_->SetRunning(on);
 }
 
 void TMainFrm::SetAlarmTimer(bool on)
 {
-    if (on)
+    if (on) {
         alarmTimer_->start();
-    else
+    } else {
         alarmTimer_->stop();
+        panelIcon_->AlarmSilenced();  // only a press of start/stop stops it
+    }
 }
 
 void TMainFrm::SetHintDuration(int milliseconds)
@@ -321,6 +337,7 @@ void TMainFrm::AnnounceAlarm(const AlarmNotice& notice)
 {
     QApplication::alert(this);
     notifier_->Show(notice);
+    panelIcon_->AlarmRaised(notice.summary);
 }
 
 void TMainFrm::WithdrawAlarmNotices()

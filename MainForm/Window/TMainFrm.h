@@ -18,6 +18,7 @@ class EchoTransport;
 class BusyCursor;
 class MonitorGrid;
 class MonitorTableModel;
+class PanelIcon;
 class ProbeRunner;
 class SweepRunner;
 class TAboutFrm;
@@ -49,6 +50,7 @@ public:
     // The sockets through which every host can be probed each interval.
     void UseSweep(EchoTransport& transport);
     SweepRunner* Sweeps() const { return sweepRunner_; }
+    PanelIcon* StatusIcon() const { return panelIcon_; }
     // With the history window above it, as a notification's click or a
     // second copy asks.
     void BringToFront();
@@ -80,6 +82,7 @@ private:
     BusyCursor* busyCursor_;
     Bell bell_;
     DesktopNotifier* notifier_;
+    PanelIcon* panelIcon_;
     TFindDlg* findDialog_ = nullptr;
     TAboutFrm* aboutFrm_ = nullptr;
     TSettingsFrm* settingsFrm_ = nullptr;
@@ -89,6 +92,7 @@ private:
 
     QWidget* BuildButtonPanel();
     QPushButton* AddButton(QWidget* panel, const char* caption, int top, void (TMainFrm::*handler)());
+    void AddPanelIcon();
     void StartProbe(const std::optional<PendingProbe>& pending);
     void FinishProbe(const PendingProbe& pending, const EchoOutcome& outcome);
     void PostReleasedCommands();
