@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(startStop->text(), QStringLiteral("Start monitoring"));
         startStop->trigger();
         QVERIFY(vigil_->Main().StartButton()->isChecked());
-        QVERIFY(vigil_->Main().PingTimerObject().IsOn());
+        QVERIFY(vigil_->Main().PingTimer().IsOn());
         QTRY_COMPARE(startStop->text(), QStringLiteral("Stop monitoring"));
         Result("10.0.0.1", "Vigil: 1 of 1 host failing");
         Result("10.0.0.2", "Vigil: 2 of 2 hosts failing");
@@ -93,7 +93,7 @@ private slots:
         startStop->trigger();
         QVERIFY(!vigil_->Main().AlarmSounding());
         vigil_->probe.Release();
-        QTRY_VERIFY(!vigil_->Main().PingTimerObject().IsOn());
+        QTRY_VERIFY(!vigil_->Main().PingTimer().IsOn());
         QVERIFY(!vigil_->Main().StartButton()->isChecked());
         QTRY_COMPARE(ToolTip(), QStringLiteral("Vigil: stopped"));
         QCOMPARE(startStop->text(), QStringLiteral("Start monitoring"));
