@@ -168,7 +168,7 @@ TEST_P(MonitorEndToEnd, TcpTargetsAlarmWithTheirReasonsBesideTheirEchoHosts)
     VIGIL_REQUIRE_TEST_NETWORK();
     Ticmp icmp(GetParam());
     HostMonitor monitor(view, icmp, settings, history);
-    monitor.Initialise();
+    monitor.WriteCaptions();
     settings.SetTries("0");
     settings.SetAlarmTreshold("300");
     settings.SetAlwaysResolve(true);

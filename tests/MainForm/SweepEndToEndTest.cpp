@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         std::filesystem::current_path(dir.path());
-        monitor.Initialise();
+        monitor.WriteCaptions();
         monitor.SetSweeper(&sweep);
         settings.SetProbeAllHosts(true);
         settings.SetTries("2");
