@@ -7,6 +7,7 @@
 #include "Common/Window/YesNoBox.h"
 #include "History/Window/THistoryFrm.h"
 #include "MainForm/Window/BusyCursor.h"
+#include "MainForm/Window/CommandRunner.h"
 #include "Desktop/DesktopNotifier.h"
 #include "MainForm/Window/MainWindowKeys.h"
 #include "MainForm/Window/MonitorGrid.h"
@@ -71,6 +72,7 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     connect(runner_, &ProbeRunner::finished, this, &TMainFrm::FinishProbe);
     notifier_ = new DesktopNotifier(this);
     connect(notifier_, &DesktopNotifier::activated, this, &TMainFrm::BringToFront);
+    commandRunner_ = new CommandRunner(SettingsFileName, this);
 
     monitor_.WriteCaptions();
     SetRunningOptions(false);
@@ -332,6 +334,12 @@ void TMainFrm::AnnounceAlarm(const AlarmNotice& notice)
 void TMainFrm::WithdrawAlarmNotices()
 {
     notifier_->CloseAll();
+}
+
+void TMainFrm::HostStateChanged(const HostEvent& event, const std::vector<std::string>& command)
+{
+    if (event.kind == HostEvent::Recovery) notifier_->ShowRecovery(MakeRecoveryNotice(event));
+    commandRunner_->Run(command, event);
 }
 
 void TMainFrm::BringToFront()

@@ -15,6 +15,7 @@ namespace vigil {
 class DesktopNotifier;
 class EchoTransport;
 class BusyCursor;
+class CommandRunner;
 class MonitorGrid;
 class MonitorTableModel;
 class ProbeRunner;
@@ -79,6 +80,7 @@ private:
     BusyCursor* busyCursor_;
     Bell bell_;
     DesktopNotifier* notifier_;
+    CommandRunner* commandRunner_;
     TFindDlg* findDialog_ = nullptr;
     TAboutFrm* aboutFrm_ = nullptr;
     TSettingsFrm* settingsFrm_ = nullptr;
@@ -109,6 +111,7 @@ private:
     void Beep() override;
     void AnnounceAlarm(const AlarmNotice& notice) override;
     void WithdrawAlarmNotices() override;
+    void HostStateChanged(const HostEvent& event, const std::vector<std::string>& command) override;
     bool Ask(const std::string& question) override;
     void ShowFindMessage(const std::string& message) override;
     void EndProgram() override;
