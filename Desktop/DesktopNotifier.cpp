@@ -57,6 +57,7 @@ void DesktopNotifier::CloseAll()
 {
     ++closings_;
     waiting_.clear();
+    for (auto& [host, next] : sending_) next.reset();
     for (const auto& [host, id] : shown_) Close(id);
     shown_.clear();
 }
@@ -88,6 +89,13 @@ void DesktopNotifier::AskCapabilities()
 
 void DesktopNotifier::Send(const AlarmNotice& notice, bool recovery)
 {
+    // Until the server names the host's notice, a later one waits for its
+    // id, so that it replaces the notice instead of showing a second one.
+    if (const auto sending = sending_.find(notice.host); sending != sending_.end()) {
+        sending->second = std::pair{notice, recovery};
+        return;
+    }
+    sending_[notice.host] = std::nullopt;
     const auto shown = shown_.find(notice.host);
     const uint replaces = shown == shown_.end() ? 0 : shown->second;
     // A recovery's notice is no alarm's: the user's acknowledgement leaves it.
@@ -99,12 +107,16 @@ void DesktopNotifier::Send(const AlarmNotice& notice, bool recovery)
                                  recovery ? QStringList{} : QStringList{DefaultAction, QStringLiteral("Show history")},
                                  hints, -1};
     Call(MethodCall("Notify", arguments), [this, host = notice.host, closing = closings_, recovery](const QDBusMessage& reply) {
-        if (recovery || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
-        const uint id = reply.arguments().first().toUInt();
-        if (closing != closings_)
-            Close(id);  // acknowledged while on its way
-        else
-            shown_[host] = id;
+        auto next = std::move(sending_[host]);
+        sending_.erase(host);
+        if (!recovery && reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            const uint id = reply.arguments().first().toUInt();
+            if (closing != closings_)
+                Close(id);  // acknowledged while on its way
+            else
+                shown_[host] = id;
+        }
+        if (next) Send(next->first, next->second);
     });
 }
 

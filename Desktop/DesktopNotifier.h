@@ -53,6 +53,8 @@ private:
     int closings_ = 0;                       // counts CloseAll, to close what a late reply shows
     std::vector<std::pair<AlarmNotice, bool>> waiting_;  // with recovery, until the server's capabilities are known
     std::map<std::string, uint> shown_;      // host, notice id
+    // Hosts whose notice is on its way, each with the one to send next.
+    std::map<std::string, std::optional<std::pair<AlarmNotice, bool>>> sending_;
 
     bool Reachable();
     void AskCapabilities();

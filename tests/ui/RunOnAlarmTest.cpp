@@ -2,6 +2,7 @@
 #include "NotificationServer.h"
 #include "VigilHarness.h"
 
+#include "Desktop/DesktopNotifier.h"
 #include "MainForm/Window/ProbeTimer.h"
 #include "Settings/Window/TSettingsFrm.h"
 
@@ -124,6 +125,22 @@ private slots:
         vigil_->ClickStart();
         QTest::qWait(100);
         QVERIFY2(server_->closeRequests.empty(), "the recovery's notice expires as the desktop decides");
+    }
+
+    // Notices sent faster than the server answers: each waits for the id of
+    // the one before (only the latest waits), so that the host keeps one
+    // notice.
+    void noticesOfAHostSentAtOnceKeepOneNoticeAndTheRecoveryReplacesIt()
+    {
+        vigil::DesktopNotifier notifier(QDBusConnection::connectToBus(busAddress_, "at once"), nullptr);
+        for (int i = 0; i < 3; ++i) notifier.Show({"10.0.0.1", "No response from 10.0.0.1", ""});
+        notifier.ShowRecovery({"10.0.0.1", "Answering again: 10.0.0.1", ""});
+        QTRY_VERIFY(!server_->notices.empty() &&
+                    server_->notices.back().summary == QStringLiteral("Answering again: 10.0.0.1"));
+        QTest::qWait(50);
+        QCOMPARE(server_->notices.back().summary, QStringLiteral("Answering again: 10.0.0.1"));
+        for (const auto& notice : server_->notices) QCOMPARE(notice.id, server_->notices[0].id);
+        QDBusConnection::disconnectFromBus("at once");
     }
 
     void aSettingsFileOthersMayWriteRunsNothingAndSaysSoOnce()
