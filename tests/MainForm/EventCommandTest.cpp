@@ -99,17 +99,23 @@ TEST_F(EventCommandTest, NoWordsRunNothing)
 
 TEST_F(EventCommandTest, InputIsEmptyAndOutputGoesToStandardError)
 {
+    // This program's input is a pipe that never ends, its error output a file.
     const std::string log = dir.File("stderr");
-    const int saved = ::dup(STDERR_FILENO);
+    const int savedError = ::dup(STDERR_FILENO), savedInput = ::dup(STDIN_FILENO);
     const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int endless[2];
+    ASSERT_EQ(::pipe(endless), 0);
     ::dup2(file, STDERR_FILENO);
+    ::dup2(endless[0], STDIN_FILENO);
     const Outcome outcome =
         command.Run({"sh", "-c", "echo out:$VIGIL_EVENT; echo err >&2; cat; echo input-ended"}, Alarm);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    ::close(file);
+    ::dup2(savedError, STDERR_FILENO);
+    ::dup2(savedInput, STDIN_FILENO);
+    for (int fd : {savedError, savedInput, file, endless[0]}) ::close(fd);
     ASSERT_EQ(outcome.kind, Outcome::Started);
-    ASSERT_TRUE(EndsWithin(outcome.pidfd, 5000));
+    const bool ended = EndsWithin(outcome.pidfd, 5000);
+    ::close(endless[1]);
+    ASSERT_TRUE(ended);
     command.Ended(outcome.pidfd);
     EXPECT_EQ(ReadFile(log), "out:alarm\nerr\ninput-ended\n");
     EXPECT_EQ(command.Running(), 0u);
