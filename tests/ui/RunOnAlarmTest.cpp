@@ -12,9 +12,11 @@
 #include <QProcess>
 #include <QTest>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vigil::test;
 using vigil::SettingsValues;
@@ -38,6 +40,28 @@ std::string Events(const std::string& event, const std::string& reason)
     return "VIGIL_ADDRESS=10.0.0.1\nVIGIL_COMMENT=rack 2\nVIGIL_DESCRIPTION=\nVIGIL_EVENT=" + event +
            "\nVIGIL_LOCATION=Zürich hall\nVIGIL_REASON=" + reason + "\nVIGIL_TIME=" + VigilHarness::Now + "\n";
 }
+
+// This program's standard error goes to a file while it lives.
+class ErrorOutputTo {
+public:
+    explicit ErrorOutputTo(const std::string& path)
+        : saved_(::dup(STDERR_FILENO)), file_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600))
+    {
+        ::dup2(file_, STDERR_FILENO);
+    }
+    ~ErrorOutputTo()
+    {
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        ::close(file_);
+    }
+    ErrorOutputTo(const ErrorOutputTo&) = delete;
+    ErrorOutputTo& operator=(const ErrorOutputTo&) = delete;
+
+private:
+    int saved_;
+    int file_;
+};
 
 }  // namespace
 
@@ -177,6 +201,35 @@ private slots:
         QCOMPARE(boxes.Boxes()[0].text, QStringLiteral("The command to run on alarm cannot be started: "
                                                        "vigil-no-such-program: No such file or directory."));
         QCOMPARE(boxes.Boxes()[0].icon, QMessageBox::Critical);
+    }
+
+    // Seventeen hosts go down at once: sixteen commands run, the
+    // seventeenth event is dropped with one line on standard error; once
+    // they end, a recovery's command runs again.
+    void theSeventeenthCommandIsDroppedUntilTheRunningOnesEnd()
+    {
+        TempDir outside;
+        const std::string stop = outside.File("stop"), recovered = outside.File("recovered"),
+                          log = outside.File("stderr");
+        const std::string command = "sh -c '[ \"$VIGIL_EVENT\" = recovery ] && exec touch \"$1\"; "
+                                    "while [ ! -e \"$0\" ]; do sleep 0.02; done' " + stop + " " + recovered;
+        std::vector<HostRow> hosts;
+        for (int row = 1; row <= 17; ++row) {
+            hosts.push_back({row, "10.0.0." + std::to_string(row)});
+            vigil_->probe.SetAnswer(hosts.back().address, FakeEchoProbe::Failure(1));
+        }
+        ErrorOutputTo redirected(log);
+        StartHost([&](SettingsValues& s) { s.SetRunOnAlarm(command); }, [&] { vigil_->WriteHostList(hosts); });
+        const auto dropLine = [&] { return ReadFile(log).find("the alarm of 10.0.0.17 runs none") != std::string::npos; };
+        QTRY_VERIFY(dropLine());
+        const auto probes = vigil_->probe.Probed().size();
+        QTRY_VERIFY(vigil_->probe.Probed().size() > probes + 20);  // every host alarmed again
+        vigil::test::WriteFile(stop, "");
+        QTest::qWait(300);
+        vigil_->probe.SetAnswer("10.0.0.1", FakeEchoProbe::Reply(3));
+        QTRY_VERIFY(std::filesystem::exists(recovered));
+        QCOMPARE(QString::fromStdString(ReadFile(log)),
+                 QStringLiteral("Vigil: 16 commands still running; the alarm of 10.0.0.17 runs none\n"));
     }
 
     void aCommandStillRunningAtExitIsLeftToRun()
