@@ -112,8 +112,10 @@ void TSettingsFrm::SettingsChanged()
     tries_->setText(ToQString(values_.Tries()));
     pingInterval_->setText(ToQString(values_.PingInterval()));
     // Set only when it differs, so that typing keeps the cursor where it is.
-    if (const QString command = ToQString(values_.RunOnAlarm()); runOnAlarm_->text() != command)
+    if (const QString command = ToQString(values_.RunOnAlarm()); runOnAlarm_->text() != command) {
         runOnAlarm_->setText(command);
+        runOnAlarm_->home(false);  // the program's name in sight
+    }
     for (auto [box, on] : {std::pair{stayOnTop_, values_.StayOnTop()}, std::pair{audibleAlarm_, values_.AudibleAlarm()},
                            std::pair{autoSort_, values_.AutoSort()}, std::pair{alwaysResolve_, values_.AlwaysResolve()},
                            std::pair{probeAllHosts_, values_.ProbeAllHosts()}}) {
