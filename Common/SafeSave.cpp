@@ -57,11 +57,11 @@ void Check(int result)
     if (result != 0) throw SaveError(IoError::FromErrno(errno), false);
 }
 
-void KeepMode(int fd, const std::string& path)
+void KeepMode(int fd, const std::string& path, bool ownerOnly)
 {
-    struct stat old{};
-    if (::stat(path.c_str(), &old) == 0)
-        Check(::fchmod(fd, old.st_mode & 07777));
+    struct stat mode{};
+    if (::stat(path.c_str(), &mode) != 0) Check(::fstat(fd, &mode));
+    Check(::fchmod(fd, mode.st_mode & (ownerOnly ? 07700 : 07777)));
 }
 
 void SyncDirectory(const std::string& directory)
@@ -81,12 +81,12 @@ FileCalls& SaveFileCalls()
     return calls;
 }
 
-void SaveFileSafely(const std::string& path, std::string_view bytes)
+void SaveFileSafely(const std::string& path, std::string_view bytes, bool ownerOnly)
 {
     std::string tempPath;
     Fd file = CreateTemporary(path, tempPath);
     try {
-        KeepMode(file.get(), path);
+        KeepMode(file.get(), path, ownerOnly);
         WriteAll(file.get(), bytes);
         Check(SaveFileCalls().fsync(file.get()));
         Check(::close(file.release()));

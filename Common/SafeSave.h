@@ -19,9 +19,11 @@ public:
 
 // Replaces the file at path with bytes, or leaves the old file untouched:
 // the bytes go to a temporary file in the same directory, which is checked
-// write by write, synced and renamed over the old one; the old mode is kept.
+// write by write, synced and renamed over the old one; the old mode is kept,
+// but for the group's and others' bits when ownerOnly asks that only the
+// owner may read and write it.
 // QSaveFile is not used: it takes a short write for success.
-void SaveFileSafely(const std::string& path, std::string_view bytes);
+void SaveFileSafely(const std::string& path, std::string_view bytes, bool ownerOnly = false);
 
 // The whole file, or nothing when it does not exist. Throws IoError.
 std::optional<std::string> ReadFileIfExists(const std::string& path);

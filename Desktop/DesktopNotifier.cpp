@@ -18,6 +18,7 @@ const QString Interface = Service;
 // The installed desktop entry's id and icon name.
 const QString AppId = QStringLiteral("app.vigil.Vigil");
 const QString DefaultAction = QStringLiteral("default");
+constexpr uchar Normal = 1;
 constexpr uchar Critical = 2;
 
 QDBusMessage MethodCall(const QString& method, const QVariantList& arguments)
@@ -35,17 +36,28 @@ DesktopNotifier::DesktopNotifier(const QDBusConnection& bus, QObject* parent) : 
 
 void DesktopNotifier::Show(const AlarmNotice& notice)
 {
+    Queue(notice, false);
+}
+
+void DesktopNotifier::ShowRecovery(const AlarmNotice& notice)
+{
+    Queue(notice, true);
+}
+
+void DesktopNotifier::Queue(const AlarmNotice& notice, bool recovery)
+{
     if (!Reachable()) return;
     if (capabilitiesKnown_)
-        Send(notice);
+        Send(notice, recovery);
     else
-        waiting_.push_back(notice);
+        waiting_.emplace_back(notice, recovery);
 }
 
 void DesktopNotifier::CloseAll()
 {
     ++closings_;
     waiting_.clear();
+    for (auto& [host, next] : sending_) next.reset();
     for (const auto& [host, id] : shown_) Close(id);
     shown_.clear();
 }
@@ -71,27 +83,40 @@ void DesktopNotifier::AskCapabilities()
         capabilitiesKnown_ = true;
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             markup_ = reply.arguments().first().toStringList().contains("body-markup");
-        for (const AlarmNotice& notice : std::exchange(waiting_, {})) Send(notice);
+        for (const auto& [notice, recovery] : std::exchange(waiting_, {})) Send(notice, recovery);
     });
 }
 
-void DesktopNotifier::Send(const AlarmNotice& notice)
+void DesktopNotifier::Send(const AlarmNotice& notice, bool recovery)
 {
+    // Until the server names the host's notice, a later one waits for its
+    // id, so that it replaces the notice instead of showing a second one.
+    if (const auto sending = sending_.find(notice.host); sending != sending_.end()) {
+        sending->second = std::pair{notice, recovery};
+        return;
+    }
+    sending_[notice.host] = std::nullopt;
     const auto shown = shown_.find(notice.host);
     const uint replaces = shown == shown_.end() ? 0 : shown->second;
+    // A recovery's notice is no alarm's: the user's acknowledgement leaves it.
+    if (recovery && shown != shown_.end()) shown_.erase(shown);
     const QString body = markup_ ? ToQString(notice.body).toHtmlEscaped() : ToQString(notice.body);
-    const QVariantMap hints{{"urgency", QVariant::fromValue(Critical)},
-                            {"category", QStringLiteral("network.error")},
-                            {"desktop-entry", AppId}};
+    QVariantMap hints{{"urgency", QVariant::fromValue(recovery ? Normal : Critical)}, {"desktop-entry", AppId}};
+    if (!recovery) hints.insert("category", QStringLiteral("network.error"));
     const QVariantList arguments{QStringLiteral("Vigil"), replaces, AppId, ToQString(notice.summary), body,
-                                 QStringList{DefaultAction, QStringLiteral("Show history")}, hints, -1};
-    Call(MethodCall("Notify", arguments), [this, host = notice.host, closing = closings_](const QDBusMessage& reply) {
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
-        const uint id = reply.arguments().first().toUInt();
-        if (closing != closings_)
-            Close(id);  // acknowledged while on its way
-        else
-            shown_[host] = id;
+                                 recovery ? QStringList{} : QStringList{DefaultAction, QStringLiteral("Show history")},
+                                 hints, -1};
+    Call(MethodCall("Notify", arguments), [this, host = notice.host, closing = closings_, recovery](const QDBusMessage& reply) {
+        auto next = std::move(sending_[host]);
+        sending_.erase(host);
+        if (!recovery && reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            const uint id = reply.arguments().first().toUInt();
+            if (closing != closings_)
+                Close(id);  // acknowledged while on its way
+            else
+                shown_[host] = id;
+        }
+        if (next) Send(next->first, next->second);
     });
 }
 

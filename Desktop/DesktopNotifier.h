@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QDBusMessage;
@@ -32,6 +33,10 @@ public:
     DesktopNotifier(const QDBusConnection& bus, QObject* parent);
 
     void Show(const AlarmNotice& notice);
+    // The host answers again: its alarm's notice, if still shown, gives way
+    // to this one, of normal urgency, which the desktop lets expire as it
+    // will and CloseAll leaves alone; it offers no action.
+    void ShowRecovery(const AlarmNotice& notice);
     // Closes the notices still shown.
     void CloseAll();
 
@@ -50,12 +55,15 @@ private:
     bool markup_ = false;
     bool warned_ = false;
     int closings_ = 0;                       // counts CloseAll, to close what a late reply shows
-    std::vector<AlarmNotice> waiting_;       // until the server's capabilities are known
+    std::vector<std::pair<AlarmNotice, bool>> waiting_;  // with recovery, until the server's capabilities are known
     std::map<std::string, uint> shown_;      // host, notice id
+    // Hosts whose notice is on its way, each with the one to send next.
+    std::map<std::string, std::optional<std::pair<AlarmNotice, bool>>> sending_;
 
     bool Reachable();
     void AskCapabilities();
-    void Send(const AlarmNotice& notice);
+    void Queue(const AlarmNotice& notice, bool recovery);
+    void Send(const AlarmNotice& notice, bool recovery);
     void Close(uint id);
     void Call(const QDBusMessage& message, std::function<void(const QDBusMessage&)> answered);
     void Warn(const QString& why);

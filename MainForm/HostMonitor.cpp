@@ -87,6 +87,7 @@ void HostMonitor::Start()
     PackStringGrid(table_);
     view_.SetRunningOptions(true);
     table_.PingRow = table_.Row;
+    stateChanges_.Reset();
     sweeping_ = sweeper_ && settings_.ProbeAllHosts();
     if (sweeping_) sweeper_->Start(PlanSweep());
     AddHistoryEvent(" Vigil started");

@@ -6,6 +6,7 @@
 #include "ICMP/EchoProbe.h"
 #include "ICMP/SweepPlan.h"
 #include "MainForm/CommandQueue.h"
+#include "MainForm/HostStateChanges.h"
 #include "MainForm/MonitorTable.h"
 #include "MainForm/ProbeInterval.h"
 #include "MainForm/RowBlanking.h"
@@ -136,6 +137,7 @@ private:
     FailingSaves unwatchedSaves_;
     Sweeper* sweeper_ = nullptr;
     bool sweeping_ = false;
+    HostStateChanges stateChanges_;
 
     void Start();
     void Stop();
@@ -146,6 +148,7 @@ private:
     void RecordReply(int row, const EchoOutcome& outcome);
     void RecordFailure(int row, EchoStatus status);
     void RaiseAlarm(int row, const char* reason);
+    void ReportChange(int row, HostEvent::Kind kind, const std::string& reason, const std::string& address);
     void AdvancePingRow();
     void AddHistoryEvent(const char* event);
     void AfterProbe(std::function<void()> command);

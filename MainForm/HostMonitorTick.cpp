@@ -83,9 +83,11 @@ void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& out
 void HostMonitor::RecordProbe(int row, const EchoOutcome& outcome)
 {
     table_.RecordOutcome(row, {outcome.replied, outcome.roundTripTime});
-    if (outcome.replied)
+    if (outcome.replied) {
         RecordReply(row, outcome);
-    else
+        if (auto address = stateChanges_.Answered(table_.HostKeyOf(row)))
+            ReportChange(row, HostEvent::Recovery, RecoveryReason, *address);
+    } else
         RecordFailure(row, outcome.status);
 }
 
@@ -117,11 +119,17 @@ void HostMonitor::RaiseAlarm(int row, const char* reason)
     if (settings_.AudibleAlarm())
         view_.SetAlarmTimer(true);
     const std::string& address = table_.Text(Table::AddressCol, row);
+    if (stateChanges_.Alarmed(table_.HostKeyOf(row), address)) ReportChange(row, HostEvent::Alarm, reason, address);
     if (!HistoryNames(history_.Text(), address)) {
         history_.AddLine(table_.Text(Table::DateCol, row) + " " + reason + " " + address);
         alarmLogged_ = true;
         view_.ShowHistory();
     }
+}
+
+void HostMonitor::ReportChange(int row, HostEvent::Kind kind, const std::string& reason, const std::string& address)
+{
+    view_.HostStateChanged(MakeHostEvent(table_, row, kind, reason, address), settings_.AppliedRunOnAlarm());
 }
 
 void HostMonitor::AdvancePingRow()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "MainForm/HostStateChanges.h"
+
 #include <string>
+#include <vector>
 
 namespace vigil {
 
@@ -35,6 +38,9 @@ public:
     // An alarm fired: the window asks for the user's attention and tells
     // the desktop.
     virtual void AnnounceAlarm(const AlarmNotice& notice) = 0;
+    // A host went down or came back (see HostStateChanges): the desktop
+    // hears of a recovery, and the applied command, if any, runs.
+    virtual void HostStateChanged(const HostEvent& /*event*/, const std::vector<std::string>& /*command*/) {}
     // The user acknowledged the alarms: the desktop's notices of them go.
     virtual void WithdrawAlarmNotices() = 0;
     // A Yes/No question; true for Yes.

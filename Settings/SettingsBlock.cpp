@@ -1,6 +1,7 @@
 #include "Settings/SettingsBlock.h"
 
 #include "Common/ByteFields.h"
+#include "Common/Utf8Text.h"
 
 #include <map>
 #include <optional>
@@ -48,6 +49,13 @@ bool ReadFlag(const Fields& fields, FieldId id, bool& flag)
     return true;
 }
 
+// A text field holds UTF-8 bytes; absent, it keeps its default.
+void ReadText(const Fields& fields, FieldId id, std::string& text)
+{
+    const auto found = fields.find(id);
+    if (found != fields.end()) text = found->second;
+}
+
 }  // namespace
 
 std::string Encode(const ExtraSettings& settings)
@@ -55,8 +63,19 @@ std::string Encode(const ExtraSettings& settings)
     if (settings == ExtraSettings{}) return {};
     std::string out(Magic);
     PutNumber(out, Version, 1);
-    PutNumber(out, 1, 2);
-    PutField(out, ProbeAllHostsField, settings.probeAllHosts ? "\x01" : std::string_view("\0", 1));
+    std::string fields;
+    std::uint32_t count = 0;
+    const auto put = [&](FieldId id, std::string_view value) {
+        PutField(fields, id, value);
+        ++count;
+    };
+    if (settings.probeAllHosts) put(ProbeAllHostsField, "\x01");
+    if (!settings.runOnAlarm.empty()) {
+        const std::string_view text = settings.runOnAlarm;
+        put(RunOnAlarmField, text.substr(0, Utf8::CutLength(text, 0xFFFF)));
+    }
+    PutNumber(out, count, 2);
+    out += fields;
     PutNumber(out, Crc32(out), CrcSize);
     return out;
 }
@@ -74,6 +93,7 @@ Decoded Decode(std::string_view tail)
     const auto fields = ParseFields(in);
     Decoded decoded;
     if (!fields || !ReadFlag(*fields, ProbeAllHostsField, decoded.settings.probeAllHosts)) return damaged;
+    ReadText(*fields, RunOnAlarmField, decoded.settings.runOnAlarm);
     return decoded;
 }
 

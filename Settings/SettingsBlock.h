@@ -10,6 +10,8 @@ namespace vigil {
 // block behind it.
 struct ExtraSettings {
     bool probeAllHosts = false;
+    // The command run at each change of a host's state; empty for none.
+    std::string runOnAlarm;
 
     bool operator==(const ExtraSettings&) const = default;
 };
@@ -31,9 +33,10 @@ constexpr std::uint8_t Version = 1;
 // Field ids; a number once given is never reused.
 enum FieldId : std::uint16_t {
     ProbeAllHostsField = 1,  // flag
+    RunOnAlarmField = 2,     // text
 };
 
-// Every field, or nothing at all when every setting is at its default, so
+// Every field that differs from its default, or nothing at all when every setting is at its default, so
 // that such a file holds the record alone.
 std::string Encode(const ExtraSettings& settings);
 

@@ -33,6 +33,7 @@ void SettingsDialogLogic::RestoreDefaults()
     values_.SetAlwaysResolve(true);
     values_.SetTries(std::string(SettingsValues::InitialTries));
     values_.SetProbeAllHosts(false);
+    values_.SetRunOnAlarm({});
 }
 
 }  // namespace vigil

@@ -1,5 +1,6 @@
 #include "Settings/SettingsValues.h"
 
+#include "Common/CommandWords.h"
 #include "Common/IntConversion.h"
 #include "Common/IntervalTimer.h"
 #include "Common/SafeSave.h"
@@ -41,6 +42,7 @@ void SettingsValues::SetAudibleAlarm(bool on)
 void SettingsValues::SetAutoSort(bool on) { SetFlag(autoSort_, on); }
 void SettingsValues::SetAlwaysResolve(bool on) { SetFlag(alwaysResolve_, on); }
 void SettingsValues::SetProbeAllHosts(bool on) { SetFlag(probeAllHosts_, on); }
+void SettingsValues::SetRunOnAlarm(std::string text) { SetText(runOnAlarm_, std::move(text)); }
 
 void SettingsValues::StayOnTopClick()
 {
@@ -62,20 +64,23 @@ void SettingsValues::LoadSettings(const std::string& path)
     SetAlwaysResolve(stored.alwaysResolve);
     SetTries(stored.tries);
     SetProbeAllHosts(extra.settings.probeAllHosts);
+    SetRunOnAlarm(extra.settings.runOnAlarm);
     if (extra.damaged) throw ExtraSettingsDamaged();
 }
 
 void SettingsValues::SaveSettings(const std::string& path) const
 {
     const StoredSettings stored{alarmTreshold_, pingInterval_, audibleAlarm_, autoSort_, alwaysResolve_, tries_};
-    SaveFileSafely(path, SettingsRecord::Encode(stored) + SettingsBlock::Encode({probeAllHosts_}));
+    SaveFileSafely(path, SettingsRecord::Encode(stored) + SettingsBlock::Encode({probeAllHosts_, runOnAlarm_}),
+                   !runOnAlarm_.empty());
 }
 
-void SettingsValues::ApplySettings(IntervalTimer& pingTimer, EchoProbe& probe) const
+void SettingsValues::ApplySettings(IntervalTimer& pingTimer, EchoProbe& probe)
 {
     pingTimer.SetInterval(StrToInt(pingInterval_));
     probe.SetTimeOut(StrToInt(alarmTreshold_));
     probe.SetAlwaysResolve(alwaysResolve_);
+    appliedRunOnAlarm_ = SplitCommandWords(runOnAlarm_);
 }
 
 }  // namespace vigil

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vigil {
 
@@ -47,6 +48,10 @@ public:
     bool AlwaysResolve() const { return alwaysResolve_; }
     // Every host gets an echo request each interval, not one host per tick.
     bool ProbeAllHosts() const { return probeAllHosts_; }
+    // The command run at each change of a host's state, as typed, and its
+    // words as the latest ApplySettings split them; empty for none.
+    const std::string& RunOnAlarm() const { return runOnAlarm_; }
+    const std::vector<std::string>& AppliedRunOnAlarm() const { return appliedRunOnAlarm_; }
 
     void SetAlarmTreshold(std::string text);
     void SetTries(std::string text);
@@ -57,6 +62,7 @@ public:
     void SetAutoSort(bool on);
     void SetAlwaysResolve(bool on);
     void SetProbeAllHosts(bool on);
+    void SetRunOnAlarm(std::string text);
 
     // Gives the monitor window the stay-on-top style when StayOnTop is on
     // and the normal one when it is off. The window starts in the normal
@@ -71,15 +77,18 @@ public:
     // with no value changed, and ExtraSettingsDamaged once the record's
     // values and the block's defaults are set.
     void LoadSettings(const std::string& path = SettingsFileName);
-    // Replaces the file safely: on a failure the old file stays whole.
+    // Replaces the file safely: on a failure the old file stays whole. A
+    // file that holds a command is left readable and writable by its owner
+    // only, so that it passes the check before the command runs.
     void SaveSettings(const std::string& path = SettingsFileName) const;
     // Converts and pushes the interval into the probe timer, then the
-    // threshold into the probe's time-out, then AlwaysResolve into the probe.
-    // A conversion error ends it with the steps before in force. Numbers go
+    // threshold into the probe's time-out, then AlwaysResolve into the probe,
+    // then splits the command into its words (CommandTextError for an open
+    // quote). A conversion error ends it with the steps before in force. Numbers go
     // on unchanged, zero and negative ones too. Runs at start-up before the
     // first tick, and otherwise as a command that waits for a probe in
     // flight, since the probe reads its time-out on its own thread.
-    void ApplySettings(IntervalTimer& pingTimer, EchoProbe& probe) const;
+    void ApplySettings(IntervalTimer& pingTimer, EchoProbe& probe);
 
 private:
     std::string alarmTreshold_{InitialAlarmTreshold};
@@ -90,6 +99,8 @@ private:
     bool autoSort_ = false;
     bool alwaysResolve_ = true;
     bool probeAllHosts_ = false;
+    std::string runOnAlarm_;
+    std::vector<std::string> appliedRunOnAlarm_;
 
     bool windowStayOnTop_ = false;
     std::function<void(bool)> stayOnTopHook_;

@@ -6,6 +6,7 @@
 #include "Desktop/TextCodec.h"
 #include "History/Window/THistoryFrm.h"
 #include "MainForm/Window/BusyCursor.h"
+#include "MainForm/Window/CommandRunner.h"
 #include "Desktop/DesktopNotifier.h"
 #include "MainForm/Window/MainWindowKeys.h"
 #include "MainForm/Window/MonitorGrid.h"
@@ -72,6 +73,7 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     notifier_ = new DesktopNotifier(this);
     connect(notifier_, &DesktopNotifier::activated, this, &TMainFrm::BringToFront);
     AddPanelIcon();
+    commandRunner_ = new CommandRunner(SettingsFileName, this);
 
     monitor_.WriteCaptions();
     SetRunningOptions(false);
@@ -343,6 +345,12 @@ void TMainFrm::AnnounceAlarm(const AlarmNotice& notice)
 void TMainFrm::WithdrawAlarmNotices()
 {
     notifier_->CloseAll();
+}
+
+void TMainFrm::HostStateChanged(const HostEvent& event, const std::vector<std::string>& command)
+{
+    if (event.kind == HostEvent::Recovery) notifier_->ShowRecovery(MakeRecoveryNotice(event));
+    commandRunner_->Run(command, event);
 }
 
 void TMainFrm::BringToFront()

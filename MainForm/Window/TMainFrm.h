@@ -16,6 +16,7 @@ namespace vigil {
 class DesktopNotifier;
 class EchoTransport;
 class BusyCursor;
+class CommandRunner;
 class MonitorGrid;
 class MonitorTableModel;
 class PanelIcon;
@@ -83,6 +84,7 @@ private:
     Bell bell_;
     DesktopNotifier* notifier_;
     PanelIcon* panelIcon_;
+    CommandRunner* commandRunner_;
     TFindDlg* findDialog_ = nullptr;
     TAboutFrm* aboutFrm_ = nullptr;
     TSettingsFrm* settingsFrm_ = nullptr;
@@ -113,6 +115,7 @@ private:
     void Beep() override;
     void AnnounceAlarm(const AlarmNotice& notice) override;
     void WithdrawAlarmNotices() override;
+    void HostStateChanged(const HostEvent& event, const std::vector<std::string>& command) override;
     bool Ask(const std::string& question) override;
     void ShowFindMessage(const std::string& message) override;
     void EndProgram() override;

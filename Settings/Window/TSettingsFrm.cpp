@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -20,9 +21,9 @@ TSettingsFrm::TSettingsFrm(SettingsValues& values, CommandQueue& commands, Inter
     : QDialog(parent), values_(values), commands_(commands), logic_(values, pingTimer, probe)
 {
     setWindowTitle("Settings");
-    // The layout's 254 x 249, grown by one row below the buttons for the
-    // settings that came later.
-    setFixedSize(254, 272);
+    // The layout's 254 x 249, grown below the buttons for the settings
+    // that came later.
+    setFixedSize(254, 318);
     QFont font = this->font();
     font.setPixelSize(10);
     setFont(font);
@@ -52,6 +53,7 @@ TSettingsFrm::TSettingsFrm(SettingsValues& values, CommandQueue& commands, Inter
     probeAllHosts_ = AddCheckBox("&Probe all hosts each interval",
                                  "Send every host an echo request each interval instead of one host per tick", 26,
                                  250, 185, &SettingsValues::SetProbeAllHosts);
+    runOnAlarm_ = AddCommandBox(272);
 
     values_.SetListener(this);
     SettingsChanged();
@@ -88,11 +90,32 @@ QCheckBox* TSettingsFrm::AddCheckBox(const char* caption, const char* hint, int 
     return box;
 }
 
+QLineEdit* TSettingsFrm::AddCommandBox(int top)
+{
+    const char* hint = "A program run, with its arguments, when a host raises an alarm and when it answers again";
+    auto* caption = new QLabel("&Run on alarm:", this);
+    caption->setGeometry(26, top, 202, 15);
+    caption->setToolTip(hint);
+    auto* box = new QLineEdit(this);
+    box->setGeometry(26, top + 17, 202, 21);
+    box->setToolTip(hint);
+    box->setAccessibleName("Run on alarm");
+    caption->setBuddy(box);
+    connect(box, &QLineEdit::textEdited, this,
+            [this](const QString& text) { CatchAndReport([&] { values_.SetRunOnAlarm(ToUtf8(text)); }); });
+    return box;
+}
+
 void TSettingsFrm::SettingsChanged()
 {
     alarmTreshold_->setText(ToQString(values_.AlarmTreshold()));
     tries_->setText(ToQString(values_.Tries()));
     pingInterval_->setText(ToQString(values_.PingInterval()));
+    // Set only when it differs, so that typing keeps the cursor where it is.
+    if (const QString command = ToQString(values_.RunOnAlarm()); runOnAlarm_->text() != command) {
+        runOnAlarm_->setText(command);
+        runOnAlarm_->home(false);  // the program's name in sight
+    }
     for (auto [box, on] : {std::pair{stayOnTop_, values_.StayOnTop()}, std::pair{audibleAlarm_, values_.AudibleAlarm()},
                            std::pair{autoSort_, values_.AutoSort()}, std::pair{alwaysResolve_, values_.AlwaysResolve()},
                            std::pair{probeAllHosts_, values_.ProbeAllHosts()}}) {

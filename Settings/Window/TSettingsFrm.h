@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLineEdit;
 
 namespace vigil {
 
@@ -30,6 +31,7 @@ public:
     QCheckBox* AutoSort() const { return autoSort_; }
     QCheckBox* AlwaysResolve() const { return alwaysResolve_; }
     QCheckBox* ProbeAllHosts() const { return probeAllHosts_; }
+    QLineEdit* RunOnAlarm() const { return runOnAlarm_; }
 
     void Button1Click();
     void Button3Click();
@@ -50,11 +52,13 @@ private:
     QCheckBox* autoSort_;
     QCheckBox* alwaysResolve_;
     QCheckBox* probeAllHosts_;
+    QLineEdit* runOnAlarm_;
 
     NumberBox* AddNumberRow(const char* label, const char* hint, const char* unit, int top,
                             NumberRange range, void (SettingsValues::*set)(std::string));
     QCheckBox* AddCheckBox(const char* caption, const char* hint, int left, int top, int width,
                            void (SettingsValues::*set)(bool));
+    QLineEdit* AddCommandBox(int top);
     void SettingsChanged() override;
 };
 

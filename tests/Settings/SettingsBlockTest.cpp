@@ -32,6 +32,24 @@ TEST(SettingsBlock, IsLaidOutByteForByte)
     EXPECT_EQ(SettingsBlock::Encode(ProbeAll), expected);
 }
 
+TEST(SettingsBlock, ACommandIsATextFieldOfItsOwnAndAFlagAtItsDefaultIsLeftOut)
+{
+    ExtraSettings command;
+    command.runOnAlarm = "say 'é'";
+    const std::string block = SettingsBlock::Encode(command);
+    // Magic, version, one field: id 2, length 8, the bytes; then the CRC.
+    EXPECT_EQ(block.substr(0, block.size() - 4), "VIGILCFG\x01" "\x01\x00" "\x02\x00" "\x08\x00" "say 'é'"s);
+    const auto decoded = SettingsBlock::Decode(block);
+    EXPECT_FALSE(decoded.damaged);
+    EXPECT_EQ(decoded.settings, command);
+
+    command.probeAllHosts = true;
+    command.runOnAlarm = std::string(65534, 'x') + "é";
+    const auto both = SettingsBlock::Decode(SettingsBlock::Encode(command));
+    EXPECT_TRUE(both.settings.probeAllHosts);
+    EXPECT_EQ(both.settings.runOnAlarm, std::string(65534, 'x')) << "cut to the field's size before a whole character";
+}
+
 TEST(SettingsBlock, EveryoneAtTheDefaultWritesNothing)
 {
     EXPECT_EQ(SettingsBlock::Encode(ExtraSettings{}), "");

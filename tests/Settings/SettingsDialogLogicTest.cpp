@@ -42,6 +42,23 @@ TEST_F(SettingsDialog, OkAppliesThenStoresAndShowingBringsTheStoredValuesBack)
     EXPECT_FALSE(values.AutoSort());
 }
 
+// The command's words come into force as the numbers do: by Apply or OK,
+// after them, and an open quote stops OK before the file is written.
+TEST_F(SettingsDialog, TheCommandIsSplitWhenAppliedAndAnOpenQuoteSavesNothing)
+{
+    values.SetRunOnAlarm("mail -s 'host down' ops");
+    EXPECT_TRUE(values.AppliedRunOnAlarm().empty());
+    dialog.Apply();
+    EXPECT_EQ(values.AppliedRunOnAlarm(), (std::vector<std::string>{"mail", "-s", "host down", "ops"}));
+
+    values.SetRunOnAlarm("mail 'host down");
+    values.SetPingInterval("700");
+    ExpectError(&SettingsDialogLogic::Ok, "The command has a single quote that is not closed.");
+    EXPECT_EQ(timer.intervals.back(), 700);
+    EXPECT_EQ(values.AppliedRunOnAlarm().size(), 4u) << "the words applied before stay in force";
+    EXPECT_TRUE(test::Listing(dir.path()).empty());
+}
+
 TEST_F(SettingsDialog, ShowingWithoutAFileKeepsTheValuesLeftInIt)
 {
     values.SetTries("8");
@@ -59,10 +76,12 @@ TEST_F(SettingsDialog, DefaultResetsAllButAudibleAlarmAndLeavesTheWindowOnTopAtO
     values.SetAudibleAlarm(false);
     values.SetStayOnTop(true);
     values.SetProbeAllHosts(true);
+    values.SetRunOnAlarm("notify-send alarm");
 
     dialog.RestoreDefaults();
 
     EXPECT_FALSE(values.ProbeAllHosts());
+    EXPECT_EQ(values.RunOnAlarm(), "");
 
     EXPECT_EQ(watched.styles, (std::vector<bool>{true, false}));
     EXPECT_EQ(test::ValuesLine(values), "3000 5 1000 -StayOnTop -AudibleAlarm -AutoSort +AlwaysResolve");

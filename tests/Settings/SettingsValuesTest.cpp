@@ -4,6 +4,8 @@
 #include "SettingsFakes.h"
 #include "TestSupport.h"
 
+#include <sys/stat.h>
+
 namespace vigil {
 namespace {
 
@@ -96,6 +98,34 @@ TEST_F(SettingsFile, ProbeAllHostsOnFollowsTheRecordAndOffLeavesItAlone)
     restarted.values.SetProbeAllHosts(false);
     restarted.values.SaveSettings(path);
     EXPECT_EQ(ReadFile(path), recordOnly);
+}
+
+// The command is kept in the block as UTF-8; a file that holds one is for
+// its owner alone, whatever the mode of the file it replaces or the umask,
+// and one without keeps the old mode.
+TEST_F(SettingsFile, TheCommandFollowsTheRecordAndItsFileIsTheOwnersAlone)
+{
+    const std::string command = "notify-send 'Vigil: Zürich' \"$VIGIL_ADDRESS\"";
+    WriteFile(path, "");
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    const mode_t umask = ::umask(0);
+    values.SetRunOnAlarm(command);
+    values.SaveSettings(path);
+    struct stat saved{};
+    ASSERT_EQ(::stat(path.c_str(), &saved), 0);
+    EXPECT_EQ(saved.st_mode & 07777, 0600u);
+
+    test::WatchedSettings restarted;
+    restarted.values.LoadSettings(path);
+    EXPECT_EQ(restarted.values.RunOnAlarm(), command);
+
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    restarted.values.SetRunOnAlarm("");
+    restarted.values.SaveSettings(path);
+    ::umask(umask);
+    ASSERT_EQ(::stat(path.c_str(), &saved), 0);
+    EXPECT_EQ(saved.st_mode & 07777, 0664u);
+    EXPECT_EQ(ReadFile(path).size(), 27u);
 }
 
 // What follows the record: a file of old holds none, other bytes are

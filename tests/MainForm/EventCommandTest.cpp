@@ -1,0 +1,193 @@
+#include "MainForm/EventCommand.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vigil {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+using Outcome = EventCommand::Outcome;
+
+const HostEvent Alarm{HostEvent::Alarm, "10.0.0.9", "No response from", "hall", "switch", "rack 2",
+                      "12/15/26 10:00:00"};
+
+bool EndsWithin(int pidfd, int milliseconds)
+{
+    pollfd watched{pidfd, POLLIN, 0};
+    return ::poll(&watched, 1, milliseconds) == 1;
+}
+
+struct ModeCase {
+    const char* name;
+    mode_t mode;
+    bool otherOwner;
+    const char* refusal;  // nullptr: the file passes
+};
+
+class SettingsFileRule : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(SettingsFileRule, OnlyTheUsersOwnFileThatNoOneElseMayWritePasses)
+{
+    const ModeCase& c = GetParam();
+    if (c.otherOwner && ::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    TempDir dir;
+    const std::string path = dir.File("Vigil.cfg");
+    WriteFile(path, "x");
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    if (c.otherOwner) ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    const auto why = UnsafeSettingsFile(path);
+    if (!c.refusal)
+        EXPECT_EQ(why, std::nullopt);
+    else
+        EXPECT_EQ(why, path + c.refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SettingsFileRule, testing::Values(
+    ModeCase{"OwnerOnly", 0600, false, nullptr},
+    ModeCase{"ReadableByAll", 0644, false, nullptr},
+    ModeCase{"GroupWritable", 0664, false, " may be written by others than its owner"},
+    ModeCase{"OthersWritable", 0646, false, " may be written by others than its owner"},
+    ModeCase{"AnotherUsers", 0600, true, " belongs to another user"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsFileRuleMissing, AMissingFilePasses)
+{
+    TempDir dir;
+    EXPECT_EQ(UnsafeSettingsFile(dir.File("Vigil.cfg")), std::nullopt);
+}
+
+TEST(EventEnvironment, TheEventReplacesInheritedVariablesOfItsNames)
+{
+    const char* inherited[] = {"PATH=/bin", "VIGIL_ADDRESS=old", "VIGIL_ADDRESSES=kept", "VIGIL_TIME=old", nullptr};
+    HostEvent recovery = Alarm;
+    recovery.kind = HostEvent::Recovery;
+    recovery.reason = RecoveryReason;
+    EXPECT_EQ(EventEnvironment(recovery, inherited),
+              (std::vector<std::string>{"PATH=/bin", "VIGIL_ADDRESSES=kept", "VIGIL_EVENT=recovery",
+                                        "VIGIL_ADDRESS=10.0.0.9", "VIGIL_REASON=Answering again",
+                                        "VIGIL_LOCATION=hall", "VIGIL_DESCRIPTION=switch", "VIGIL_COMMENT=rack 2",
+                                        "VIGIL_TIME=12/15/26 10:00:00"}));
+}
+
+class EventCommandTest : public testing::Test {
+protected:
+    TempDir dir;
+    EventCommand command{dir.File("Vigil.cfg")};
+
+    std::vector<std::string> Waiting(int n)
+    {
+        // Runs until its stop file appears.
+        return {"sh", "-c", "while [ ! -e \"$0\" ]; do sleep 0.02; done", dir.File("stop" + std::to_string(n))};
+    }
+    void Stop(int n) { WriteFile(dir.File("stop" + std::to_string(n)), ""); }
+};
+
+TEST_F(EventCommandTest, NoWordsRunNothing)
+{
+    EXPECT_EQ(command.Run({}, Alarm).kind, Outcome::NoCommand);
+}
+
+TEST_F(EventCommandTest, InputIsEmptyAndOutputGoesToStandardError)
+{
+    // This program's input is a pipe that never ends, its error output a file.
+    const std::string log = dir.File("stderr");
+    const int savedError = ::dup(STDERR_FILENO), savedInput = ::dup(STDIN_FILENO);
+    const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int endless[2];
+    ASSERT_EQ(::pipe(endless), 0);
+    ::dup2(file, STDERR_FILENO);
+    ::dup2(endless[0], STDIN_FILENO);
+    const Outcome outcome =
+        command.Run({"sh", "-c", "echo out:$VIGIL_EVENT; echo err >&2; cat; echo input-ended"}, Alarm);
+    ::dup2(savedError, STDERR_FILENO);
+    ::dup2(savedInput, STDIN_FILENO);
+    for (int fd : {savedError, savedInput, file, endless[0]}) ::close(fd);
+    ASSERT_EQ(outcome.kind, Outcome::Started);
+    const bool ended = EndsWithin(outcome.pidfd, 5000);
+    ::close(endless[1]);
+    ASSERT_TRUE(ended);
+    command.Ended(outcome.pidfd);
+    EXPECT_EQ(ReadFile(log), "out:alarm\nerr\ninput-ended\n");
+    EXPECT_EQ(command.Running(), 0u);
+}
+
+TEST_F(EventCommandTest, BeyondSixteenRunningAnEventIsDroppedUntilOneEnds)
+{
+    std::vector<int> pidfds;
+    for (int i = 0; i < 16; ++i) {
+        const Outcome started = command.Run(Waiting(i), Alarm);
+        ASSERT_EQ(started.kind, Outcome::Started);
+        pidfds.push_back(started.pidfd);
+    }
+    const Outcome dropped = command.Run(Waiting(16), Alarm);
+    EXPECT_EQ(dropped.kind, Outcome::Dropped);
+    EXPECT_EQ(dropped.message, "Vigil: 16 commands still running; the alarm of 10.0.0.9 runs none");
+
+    Stop(3);
+    ASSERT_TRUE(EndsWithin(pidfds[3], 5000));
+    EXPECT_EQ(command.Run(Waiting(16), Alarm).kind, Outcome::Dropped) << "counted out by Ended, not by its end alone";
+    command.Ended(pidfds[3]);
+    const Outcome next = command.Run(Waiting(16), Alarm);
+    EXPECT_EQ(next.kind, Outcome::Started);
+    pidfds[3] = next.pidfd;
+
+    for (int i = 0; i <= 16; ++i) Stop(i);
+    for (int pidfd : pidfds) {
+        EXPECT_TRUE(EndsWithin(pidfd, 5000));
+        command.Ended(pidfd);
+    }
+    EXPECT_EQ(command.Running(), 0u);
+}
+
+TEST_F(EventCommandTest, AProgramThatCannotStartIsToldOnceUntilOneStarts)
+{
+    const std::vector<std::string> missing{"vigil-no-such-program", "x"};
+    const Outcome first = command.Run(missing, Alarm);
+    EXPECT_EQ(first.kind, Outcome::Failed);
+    EXPECT_EQ(first.message, "The command to run on alarm cannot be started: vigil-no-such-program: "
+                             "No such file or directory");
+    EXPECT_EQ(command.Run(missing, Alarm).message, "");
+    const Outcome started = command.Run({"true"}, Alarm);
+    ASSERT_EQ(started.kind, Outcome::Started);
+    EXPECT_NE(command.Run(missing, Alarm).message, "");
+    ASSERT_TRUE(EndsWithin(started.pidfd, 5000));
+    command.Ended(started.pidfd);
+}
+
+TEST_F(EventCommandTest, AnUnsafeSettingsFileRunsNothingAndIsToldOnceUntilItPasses)
+{
+    const std::string cfg = dir.File("Vigil.cfg");
+    const std::string marker = dir.File("ran");
+    const std::vector<std::string> touch{"touch", marker};
+    WriteFile(cfg, "x");
+    ASSERT_EQ(::chmod(cfg.c_str(), 0666), 0);
+    const Outcome refused = command.Run(touch, Alarm);
+    EXPECT_EQ(refused.kind, Outcome::Refused);
+    EXPECT_EQ(refused.message, "The command to run on alarm is not run: " + cfg + " may be written by others than its owner");
+    EXPECT_EQ(command.Run(touch, Alarm).message, "");
+    EXPECT_FALSE(std::filesystem::exists(marker));
+
+    ASSERT_EQ(::chmod(cfg.c_str(), 0600), 0);
+    const Outcome started = command.Run(touch, Alarm);
+    ASSERT_EQ(started.kind, Outcome::Started);
+    ASSERT_TRUE(EndsWithin(started.pidfd, 5000));
+    command.Ended(started.pidfd);
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    ASSERT_EQ(::chmod(cfg.c_str(), 0620), 0);
+    const Outcome again = command.Run(touch, Alarm);
+    EXPECT_EQ(again.kind, Outcome::Refused);
+    EXPECT_NE(again.message, "") << "told again once the file had passed";
+}
+
+}  // namespace
+}  // namespace vigil
