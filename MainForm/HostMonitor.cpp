@@ -2,6 +2,7 @@
 // HostMonitorTick.cpp and the sweeps' results in HostMonitorSweep.cpp.
 #include "MainForm/HostMonitor.h"
 
+#include "Common/CommandWords.h"
 #include "Common/DateTimeText.h"
 #include "Common/EveryStep.h"
 #include "History/HistoryLog.h"
@@ -43,14 +44,24 @@ void HostMonitor::LoadAtStartUp()
     } catch (const ExtraSettingsDamaged&) {
         damaged = std::current_exception();
     }
+    // A command text that cannot be split (a file edited by hand) is not
+    // run and stops no load either: it is told after them.
+    std::exception_ptr badCommand;
     RunEveryStep({[&damaged] {
                       if (damaged) std::rethrow_exception(damaged);
                   },
-                  [this] {
-                      settings_.ApplySettings(pingInterval_, probe_);
+                  [this, &badCommand] {
+                      try {
+                          settings_.ApplySettings(pingInterval_, probe_);
+                      } catch (const CommandTextError&) {
+                          badCommand = std::current_exception();
+                      }
                       LoadStringGrid(table_);
                       history_.LoadHistory();
                       view_.SetHistoryRed();
+                  },
+                  [&badCommand] {
+                      if (badCommand) std::rethrow_exception(badCommand);
                   }});
 }
 

@@ -1,5 +1,6 @@
 #include "HostMonitorFixture.h"
 
+#include "Common/CommandWords.h"
 #include "Common/Errors.h"
 #include "MainForm/HostListFile.h"
 
@@ -184,6 +185,25 @@ TEST_F(MonitorCommands, StartupEndsAtTheFirstFailingLoad)
     EXPECT_EQ(view.interval, 1000) << "the interval before the bad threshold is in force";
     EXPECT_EQ(Cell(T::AddressCol, 1), "");
     EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "history red"), 0);
+}
+
+// A command left with an open quote in a file edited by hand runs nothing
+// and ends no load: the host list and the history are read, the other
+// settings apply, and the fault is told.
+TEST_F(MonitorCommands, StartupGoesOnPastACommandThatCannotBeSplit)
+{
+    SettingsValues stored;
+    stored.SetPingInterval("250");
+    stored.SetRunOnAlarm("notify 'open");
+    stored.SaveSettings();
+    MonitorTable saved;
+    saved.SetText(T::AddressCol, 1, "from file");
+    SaveStringGrid(saved);
+    EXPECT_THROW(monitor.LoadAtStartUp(), CommandTextError);
+    EXPECT_EQ(view.interval, 250);
+    EXPECT_TRUE(settings.AppliedRunOnAlarm().empty());
+    EXPECT_EQ(Cell(T::AddressCol, 1), "from file");
+    EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "history red"), 1);
 }
 
 // A damaged block behind the settings record ends no load: the record and
