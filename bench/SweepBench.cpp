@@ -13,6 +13,10 @@
 //     written to a row, or no result at all) and the time from each tick to
 //     its sweep's last result: median, worst, and those of the first and
 //     the last sweep.
+// sweep_bench alarms
+//     the same monitor and sweep, the results taken every millisecond: the
+//     time from a host going down to its alarm line (alarm after 2 tries)
+//     for ten hosts of the list, median and worst.
 #include "History/HistoryLog.h"
 #include "ICMP/EchoSweep.h"
 #include "ICMP/Ticmp.h"
@@ -23,7 +27,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <functional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -111,6 +118,27 @@ public:
         throw std::runtime_error("a sweep never ended");
     }
 
+    // Ticks each second and hands the results to the monitor every
+    // millisecond until done says so.
+    void RunUntil(const std::function<bool()>& done)
+    {
+        while (!done()) {
+            if (Clock::now() >= lastTick_ + 1s) {
+                lastTick_ = Clock::now();
+                monitor_.BeginTick();
+            }
+            monitor_.ApplySweepResults(sweep_.TakeResults());
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    bool AlarmLogged(const std::string& address) const
+    {
+        for (const std::string& line : history_.Lines())
+            if (line.ends_with(" No response from " + address)) return true;
+        return false;
+    }
+
 private:
     test::QuietView view_;
     SettingsValues settings_;
@@ -146,6 +174,37 @@ int RunSweeps(int count)
     return 0;
 }
 
+void Route(const char* action, const std::string& address)
+{
+    const std::string command = std::string("ip -n range route ") + action + " blackhole " + address + " table local";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error(command + " failed");
+}
+
+// As bench/alarm-delay does with the program, without the window: each
+// host of rows 49, 99, ... 499 taken down in turn at a random moment up to
+// a second after the previous one came back, until its alarm line.
+int RunAlarms()
+{
+    Bench bench;
+    const std::vector<std::string> hosts = RangeHosts();
+    std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> waitMs(0, 999);
+    std::vector<double> delays;
+    for (std::size_t row = 49; row <= hosts.size(); row += 50) {
+        const std::string& host = hosts[row - 1];
+        const auto downAt = Clock::now() + std::chrono::milliseconds(waitMs(random));
+        bench.RunUntil([&] { return Clock::now() >= downAt; });
+        const auto down = Clock::now();
+        Route("add", host);
+        bench.RunUntil([&] { return bench.AlarmLogged(host) || Clock::now() - down > 20s; });
+        delays.push_back(Ms(Clock::now() - down));
+        Route("del", host);
+        if (!bench.AlarmLogged(host)) throw std::runtime_error("no alarm for " + host);
+    }
+    std::printf("alarm_median_ms %.0f\nalarm_worst_ms %.0f\n", Percentile(delays, 0.5), Percentile(delays, 1.0));
+    return 0;
+}
+
 }  // namespace
 }  // namespace vigil
 
@@ -155,8 +214,10 @@ int main(int argc, char** argv)
         const std::string mode = argc > 1 ? argv[1] : "";
         if (mode == "settings" && argc == 9) return vigil::WriteSettings(argv + 2);
         if (mode == "sweeps" && argc == 3) return vigil::RunSweeps(std::stoi(argv[2]));
+        if (mode == "alarms" && argc == 2) return vigil::RunAlarms();
         std::fputs("usage: sweep_bench settings FILE THRESHOLD INTERVAL TRIES AUTOSORT RESOLVE PROBE_ALL\n"
-                   "       sweep_bench sweeps COUNT\n",
+                   "       sweep_bench sweeps COUNT\n"
+                   "       sweep_bench alarms\n",
                    stderr);
         return 2;
     } catch (const std::exception& e) {
