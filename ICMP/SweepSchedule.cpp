@@ -116,8 +116,12 @@ std::optional<Clock::time_point> SweepSchedule::NextSendTime() const
     if (!sending_) return std::nullopt;
     Clock::time_point at{};
     if (lastSend_) at = *lastSend_ + Spacing;
-    const auto turn = nextTurn_.find(sending_->plan.hosts[sending_->next].key);
-    if (turn != nextTurn_.end()) at = std::max(at, turn->second);
+    // Only a request still in flight holds its host back until its turn:
+    // waiting for the turn of a host whose request has ended would add the
+    // thread's lateness at each wake to the next sweep, sweep after sweep.
+    const HostKey key = sending_->plan.hosts[sending_->next].key;
+    const auto turn = nextTurn_.find(key);
+    if (turn != nextTurn_.end() && hostsInFlight_.contains(key)) at = std::max(at, turn->second);
     return at;
 }
 

@@ -39,9 +39,9 @@ public:
 // that it runs on any clock. Each sweep sends one request to every host of
 // its plan that has none in flight, at least Spacing apart; it begins when
 // offered, but not before the previous sweep's requests have all been sent.
-// A host is sent no sooner than its previous request plus that sweep's
-// interval, so a request whose deadline is within the interval has ended by
-// the host's next turn. Each request waits until its send time plus the
+// A host whose request is still in flight is sent no sooner than that
+// request plus its sweep's interval, so a request whose deadline is within
+// the interval has ended by the host's next turn. Each request waits until its send time plus the
 // threshold of its own sweep; only a reply or an error that quotes a request
 // in flight, from its destination, before its deadline, ends it early. A
 // host whose name is still being looked up at its turn is sent as soon as

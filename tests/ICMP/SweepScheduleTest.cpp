@@ -19,6 +19,8 @@ protected:
     const SweepClock::time_point t0 = SweepClock::time_point{} + 1h;
     std::map<HostKey, int> open;  // requests sent and not yet ended, by host
     int mostOpen = 0;             // the most that one host ever had
+    // How late the thread wakes after each moment it asked for.
+    std::chrono::microseconds wakeLate{0};
 
     void SetUp() override
     {
@@ -43,7 +45,7 @@ protected:
             auto next = schedule.NextWake();
             if (!net.arriving.empty() && (!next || net.arriving.begin()->first < *next)) next = net.arriving.begin()->first;
             if (!next || *next > until) break;
-            net.now = std::max(net.now, *next);
+            net.now = std::max(net.now, *next + wakeLate);
             Step();
         }
         net.now = std::max(net.now, until);
@@ -150,6 +152,23 @@ TEST_F(SweepScheduleTest, AHostIsProbedEverySweepWhenTheThresholdIsNoLongerThanT
         EXPECT_EQ(mostOpen, 1);
         EXPECT_EQ(schedule.InFlight(), 0u);
     }
+}
+
+// On a busy machine the thread wakes late every time; the lateness must not
+// add up from sweep to sweep, or the sweeps fall behind the interval.
+TEST_F(SweepScheduleTest, SweepsKeepTheirPaceWhenTheThreadAlwaysWakesLate)
+{
+    wakeLate = 300us;
+    const std::vector<std::string> hosts = Hosts(100);
+    for (const std::string& host : hosts) net.replyAfter[host] = 1ms;
+    const SweepPlan plan = Plan(hosts, 1000ms, 1000ms);
+    Sweeps(plan, 40);
+    const std::vector<FakeNetwork::Sent> last = net.SentTo(hosts.back());
+    ASSERT_EQ(last.size(), 40u);
+    const auto lag = [&](std::size_t sweep) { return last[sweep].at - (t0 + static_cast<int>(sweep) * plan.interval); };
+    for (std::size_t sweep = 1; sweep < last.size(); ++sweep)
+        ASSERT_LE(lag(sweep), lag(0) + 1ms) << "sweep " << sweep;
+    EXPECT_EQ(Replies(100), 40);
 }
 
 TEST_F(SweepScheduleTest, ASweepBeginsOnlyOnceThePreviousOneHasSentAll)
