@@ -1,3 +1,4 @@
+#include "PrivateSessionBus.h"
 #include "NotificationServer.h"
 #include "VigilHarness.h"
 
@@ -33,17 +34,10 @@ class DesktopNotificationTest : public QObject {
 private slots:
     void initTestCase()
     {
-        bus_.start("dbus-daemon", {"--session", "--print-address", "--nofork"});
-        QVERIFY2(bus_.waitForReadyRead(10000), "dbus-daemon (Debian package dbus) did not start");
-        busAddress_ = QString::fromLatin1(bus_.readLine()).trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress_.toLatin1());
+        QVERIFY2(bus_.Start(), "dbus-daemon (Debian package dbus) did not start");
+        busAddress_ = bus_.Address();
     }
 
-    void cleanupTestCase()
-    {
-        bus_.terminate();
-        bus_.waitForFinished();
-    }
 
     void init()
     {
@@ -167,7 +161,7 @@ private slots:
     }
 
 private:
-    QProcess bus_;
+    vigil::test::PrivateSessionBus bus_;
     QString busAddress_;
     QtMessageHandler previousHandler_ = nullptr;
     std::unique_ptr<VigilHarness> vigil_;

@@ -40,26 +40,6 @@ QDBusArgument ArgumentOf(const QVariant& value)
     return inner.value<QDBusArgument>();
 }
 
-ItemToolTip ReadToolTip(const QDBusArgument& argument)
-{
-    ItemToolTip toolTip;
-    QString iconName;
-    argument.beginStructure();
-    argument >> iconName;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        int width = 0, height = 0;
-        QByteArray pixels;
-        argument.beginStructure();
-        argument >> width >> height >> pixels;
-        argument.endStructure();
-    }
-    argument.endArray();
-    argument >> toolTip.title >> toolTip.text;
-    argument.endStructure();
-    return toolTip;
-}
-
 // The item's pictures, each its size and its pixels.
 QByteArray ReadPixmaps(const QDBusArgument& argument)
 {
@@ -75,6 +55,18 @@ QByteArray ReadPixmaps(const QDBusArgument& argument)
     }
     argument.endArray();
     return all;
+}
+
+ItemToolTip ReadToolTip(const QDBusArgument& argument)
+{
+    ItemToolTip toolTip;
+    QString iconName;
+    argument.beginStructure();
+    argument >> iconName;
+    ReadPixmaps(argument);
+    argument >> toolTip.title >> toolTip.text;
+    argument.endStructure();
+    return toolTip;
 }
 
 void ReadLayout(const QDBusArgument& argument, std::vector<MenuEntry>& entries)
