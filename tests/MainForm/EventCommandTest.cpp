@@ -44,12 +44,15 @@ TEST_P(SettingsFileRule, OnlyTheUsersOwnFileThatNoOneElseMayWritePasses)
     const std::string path = dir.File("Vigil.cfg");
     WriteFile(path, "x");
     ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-    if (c.otherOwner) ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    if (c.otherOwner) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
     const auto why = UnsafeSettingsFile(path);
-    if (!c.refusal)
+    if (!c.refusal) {
         EXPECT_EQ(why, std::nullopt);
-    else
+    } else {
         EXPECT_EQ(why, path + c.refusal);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SettingsFileRule, testing::Values(

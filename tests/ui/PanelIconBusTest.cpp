@@ -238,7 +238,8 @@ private:
         message.setArguments(arguments);
         // The item answers from the window thread: wait with its events running.
         QDBusPendingCall call = reader_->asyncCall(message);
-        QTest::qWaitFor([&] { return call.isFinished(); }, 10000);
+        if (!QTest::qWaitFor([&] { return call.isFinished(); }, 10000))
+            return QDBusMessage::createError(QStringLiteral("app.vigil.Test.NoAnswer"), QStringLiteral("no answer in 10 s"));
         return call.reply();
     }
 
