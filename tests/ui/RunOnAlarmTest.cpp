@@ -26,13 +26,14 @@ using vigil::TSettingsFrm;
 namespace {
 
 // Writes its arguments, one a line in brackets, and the event's variables
-// to a file named after the event, whole once it is there.
+// (not the other VIGIL_ ones this test may run with) to a file named after
+// the event, whole once it is there.
 const char* ScriptText =
     "#!/bin/sh\n"
     "out=\"$(dirname \"$0\")/$VIGIL_EVENT\"\n"
     "{\n"
     "  for word in \"$@\"; do printf '[%s]\\n' \"$word\"; done\n"
-    "  env | grep '^VIGIL_' | sort\n"
+    "  env | grep -E '^VIGIL_(EVENT|ADDRESS|REASON|LOCATION|DESCRIPTION|COMMENT|TIME)=' | sort\n"
     "} > \"$out.part\"\n"
     "mv \"$out.part\" \"$out\"\n";
 
