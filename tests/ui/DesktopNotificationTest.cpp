@@ -38,7 +38,6 @@ private slots:
         busAddress_ = bus_.Address();
     }
 
-
     void init()
     {
         warnings.clear();

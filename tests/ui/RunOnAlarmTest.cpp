@@ -78,7 +78,6 @@ private slots:
         busAddress_ = bus_.Address();
     }
 
-
     void init()
     {
         vigil_ = std::make_unique<VigilHarness>();
