@@ -73,7 +73,7 @@ void SweepSchedule::Advance(Clock::time_point now)
     Expire(now);
     lastAdvance_ = now;
     for (;;) {
-        if (!sending_) BeginOffered();
+        if (!sending_) BeginOffered(now);
         if (SendAwaited(now)) continue;
         const auto at = NextSendTime();
         if (!at || *at > now) return;
@@ -102,10 +102,10 @@ void SweepSchedule::Expire(Clock::time_point now)
     }
 }
 
-void SweepSchedule::BeginOffered()
+void SweepSchedule::BeginOffered(Clock::time_point now)
 {
     if (!offered_) return;
-    sending_ = Sweep{++sweepCount_, std::move(offered_->first)};
+    sending_ = Sweep{++sweepCount_, std::move(offered_->first), now};
     offered_.reset();
     openRequests_[sending_->id] = 0;
     if (sending_->plan.hosts.empty()) EndSends();
@@ -114,8 +114,8 @@ void SweepSchedule::BeginOffered()
 std::optional<Clock::time_point> SweepSchedule::NextSendTime() const
 {
     if (!sending_) return std::nullopt;
-    Clock::time_point at{};
-    if (lastSend_) at = *lastSend_ + Spacing;
+    Clock::time_point at = sending_->began + static_cast<Clock::rep>(sending_->next) * Slot;
+    if (lastSend_) at = std::max(at, *lastSend_ + Spacing);
     // Only a request still in flight holds its host back until its turn:
     // waiting for the turn of a host whose request has ended would add the
     // thread's lateness at each wake to the next sweep, sweep after sweep.

@@ -39,10 +39,14 @@ public:
 // that it runs on any clock. Each sweep sends one request to every host of
 // its plan that has none in flight, at least Spacing apart; it begins when
 // offered, but not before the previous sweep's requests have all been sent.
-// A host whose request is still in flight is sent no sooner than that
-// request plus its sweep's interval, so a request whose deadline is within
-// the interval has ended by the host's next turn. Each request waits until its send time plus the
-// threshold of its own sweep; only a reply or an error that quotes a request
+// The plan's n-th host has its slot n Slots after the sweep began and is
+// sent then, or, after a late wake-up, as soon as Spacing allows: the
+// lateness is made up over the next requests, so that each host keeps its
+// place in the sweep and is probed once an interval however busy the
+// machine. A host whose request is still in flight is sent no sooner than
+// that request plus its sweep's interval, so a request whose deadline is
+// within the interval has ended by the host's next turn. Each request waits
+// until its send time plus the threshold of its own sweep; only a reply or an error that quotes a request
 // in flight, from its destination, before its deadline, ends it early. A
 // host whose name is still being looked up at its turn is sent as soon as
 // the name is known, and its sweep's mark waits for it. A host written as
@@ -52,6 +56,8 @@ class SweepSchedule {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr Clock::duration Spacing = std::chrono::milliseconds(1);
+    // A tenth more than Spacing: room to make up lost time.
+    static constexpr Clock::duration Slot = Spacing + Spacing / 10;
     using Sink = std::function<void(SweepResult result)>;
 
     SweepSchedule(EchoTransport& transport, TargetSource& targets, Sink sink);
@@ -86,6 +92,7 @@ private:
     struct Sweep {
         std::uint64_t id;
         SweepPlan plan;
+        Clock::time_point began;
         std::size_t next = 0;
     };
     // A host whose turn came while its name was being looked up, with the
@@ -122,7 +129,7 @@ private:
     std::uint64_t sweepCount_ = 0;
 
     void Expire(Clock::time_point now);
-    void BeginOffered();
+    void BeginOffered(Clock::time_point now);
     std::optional<Clock::time_point> NextSendTime() const;
     void SendNext(Clock::time_point now);
     bool SendAwaited(Clock::time_point now);

@@ -171,6 +171,30 @@ TEST_F(SweepScheduleTest, SweepsKeepTheirPaceWhenTheThreadAlwaysWakesLate)
     EXPECT_EQ(Replies(100), 40);
 }
 
+// A stall in one sweep is made up along its later requests, so the hosts
+// after it are probed at their usual places, an interval apart.
+TEST_F(SweepScheduleTest, AHostKeepsItsPlaceInTheSweepAfterTheThreadStalls)
+{
+    const std::vector<std::string> hosts = Hosts(100);
+    for (const std::string& host : hosts) net.replyAfter[host] = 1ms;
+    const SweepPlan plan = Plan(hosts, 1000ms, 1000ms);
+    for (int k = 0; k < 3; ++k) {
+        RunUntil(t0 + k * plan.interval);
+        schedule.Offer(plan, net.now);
+        Step();
+        if (k == 1) {
+            RunUntil(net.now + 10ms);
+            net.now += 5ms;
+            Step();
+        }
+    }
+    RunUntil(t0 + 4s);
+    const std::vector<FakeNetwork::Sent> last = net.SentTo(hosts.back());
+    ASSERT_EQ(last.size(), 3u);
+    for (int k = 1; k < 3; ++k) EXPECT_EQ(last[k].at - last[0].at, k * plan.interval) << "sweep " << k;
+    for (std::size_t i = 1; i < net.sent.size(); ++i) EXPECT_GE(net.sent[i].at - net.sent[i - 1].at, 1ms);
+}
+
 TEST_F(SweepScheduleTest, ASweepBeginsOnlyOnceThePreviousOneHasSentAll)
 {
     // 40 hosts take 40 ms to send; the plan comes every 10 ms.
@@ -273,7 +297,7 @@ TEST_F(SweepScheduleTest, ATcpTargetIsAnsweredOnlyByItsConnectionAndClosedAtItsD
     std::vector<std::string> texts;
     for (const Case& c : cases) texts.push_back(c.text);
     schedule.Offer(Plan(texts, 100ms, 1000ms), t0);
-    RunUntil(t0 + 3ms);
+    RunUntil(t0 + 3 * SweepSchedule::Slot);
     ASSERT_EQ(net.sent.size(), 4u);
     // An echo reply and an ICMP error on the echo sockets never answer the
     // silent host's connection request.
