@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace vigil {
@@ -44,8 +45,9 @@ void EchoSweep::WakeUp::Clear()
     [[maybe_unused]] const auto read = ::read(fd_, &count, sizeof count);
 }
 
-EchoSweep::EchoSweep(EchoTransport& transport, NameLookups lookups)
+EchoSweep::EchoSweep(EchoTransport& transport, NameLookups lookups, std::function<void()> failureCame)
     : transport_(transport),
+      failureCame_(std::move(failureCame)),
       names_(std::move(lookups)),
       schedule_(transport, names_, [this](SweepResult result) { Deliver(std::move(result)); }),
       thread_([this] { Run(); })
@@ -98,6 +100,9 @@ std::vector<SweepResult> EchoSweep::TakeResults()
 
 void EchoSweep::Run()
 {
+    // A sweep's requests are 1 ms apart, each after a wait: the kernel's
+    // usual slack of 50 us on every wait would add up along a long list.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     while (TakeCommands()) {
         schedule_.Advance(SweepSchedule::Clock::now());
         // Idle, the sockets are left alone: between runs the blocking
@@ -130,8 +135,13 @@ bool EchoSweep::TakeCommands()
 
 void EchoSweep::Deliver(SweepResult result)
 {
-    std::lock_guard lock(mutex_);
-    if (scheduleRun_ == run_) results_.push_back(std::move(result));
+    const bool failed = !result.sweepComplete && !result.outcome.replied;
+    {
+        std::lock_guard lock(mutex_);
+        if (scheduleRun_ != run_) return;
+        results_.push_back(std::move(result));
+    }
+    if (failed && failureCame_) failureCame_();
 }
 
 }  // namespace vigil

@@ -6,6 +6,7 @@
 #include "ICMP/SweepSchedule.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -16,10 +17,12 @@ namespace vigil {
 // The sweeps on one thread of their own, which owns the echo sockets'
 // waiting: one poll over the sockets, a wake-up and the nearest deadline.
 // The window's thread starts, offers and stops without waiting, and takes
-// the results as they come.
+// the results as they come; failureCame, when given, is called on the
+// sweep's thread each time a failure has joined them.
 class EchoSweep : public Sweeper {
 public:
-    explicit EchoSweep(EchoTransport& transport, NameLookups lookups = NameLookups());
+    explicit EchoSweep(EchoTransport& transport, NameLookups lookups = NameLookups(),
+                       std::function<void()> failureCame = {});
     ~EchoSweep() override;
     EchoSweep(const EchoSweep&) = delete;
     EchoSweep& operator=(const EchoSweep&) = delete;
@@ -46,6 +49,7 @@ private:
     };
 
     EchoTransport& transport_;
+    std::function<void()> failureCame_;
     NameCache names_;
     WakeUp wake_;
     std::mutex mutex_;

@@ -7,9 +7,12 @@
 namespace vigil {
 
 SweepRunner::SweepRunner(EchoTransport& transport, const ProbeTimer& pingTimer, Apply apply, QObject* parent)
-    : QObject(parent), sweep_(transport), pingTimer_(pingTimer), apply_(std::move(apply))
+    : QObject(parent),
+      pingTimer_(pingTimer),
+      apply_(std::move(apply)),
+      sweep_(transport, NameLookups(), [this] { FailureCame(); })
 {
-    drain_.setInterval(100);
+    drain_.setInterval(125);
     connect(&drain_, &QTimer::timeout, this, &SweepRunner::Drain);
 }
 
@@ -33,8 +36,24 @@ void SweepRunner::Stop()
 
 void SweepRunner::Drain()
 {
+    const auto now = BatchPace::Clock::now();
+    if (!pace_.MayPass(now)) return;
     const std::vector<SweepResult> results = sweep_.TakeResults();
-    if (!results.empty()) apply_(results);
+    if (results.empty()) return;
+    pace_.Passed(now);
+    apply_(results);
+}
+
+void SweepRunner::FailureCame()
+{
+    if (!failureQueued_.exchange(true))
+        QMetaObject::invokeMethod(this, [this] { DrainAfterFailure(); }, Qt::QueuedConnection);
+}
+
+void SweepRunner::DrainAfterFailure()
+{
+    failureQueued_ = false;
+    if (drain_.isActive()) Drain();
 }
 
 }  // namespace vigil
