@@ -220,6 +220,11 @@ void HostMonitor::SaveHistoryAtOnce()
     unwatchedSaves_.Save(HistoryFileName, [this] { history_.SaveHistory(); });
 }
 
+void HostMonitor::SaveAndShowHistory()
+{
+    RunEveryStep({[this] { SaveHistoryAtOnce(); }, [this] { view_.ShowHistory(); }});
+}
+
 void HostMonitor::SaveHostListAtOnce()
 {
     unwatchedSaves_.Save(HostListFileName, [this] { SaveStringGrid(table_); });

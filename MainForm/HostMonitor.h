@@ -155,6 +155,9 @@ private:
     void SaveEveryFile(const Report& report, const char* event);
     void EndProgram();
     void SaveHistoryAtOnce();
+    // After an alarm's line: the file first, then its window, so that a
+    // reader of the file is not kept waiting while the window paints.
+    void SaveAndShowHistory();
     void SaveHostListAtOnce();
 };
 

@@ -41,7 +41,7 @@ void HostMonitor::ApplySweepResults(const std::vector<SweepResult>& results)
     }
     RunEveryStep({[&] { if (failed) std::rethrow_exception(failed); },
                   [&] { if (swept && settings_.AutoSort()) SortStringGrid(table_); },
-                  [&] { if (std::exchange(alarmLogged_, false)) SaveHistoryAtOnce(); }});
+                  [&] { if (std::exchange(alarmLogged_, false)) SaveAndShowHistory(); }});
 }
 
 void HostMonitor::ApplySweepResult(const SweepResult& result)

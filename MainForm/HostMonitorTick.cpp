@@ -77,7 +77,7 @@ void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& out
         view_.SetBusyCursor(false);
     }
     // Last, so that a failing save leaves the tick whole.
-    if (std::exchange(alarmLogged_, false)) SaveHistoryAtOnce();
+    if (std::exchange(alarmLogged_, false)) SaveAndShowHistory();
 }
 
 void HostMonitor::RecordProbe(int row, const EchoOutcome& outcome)
@@ -123,7 +123,6 @@ void HostMonitor::RaiseAlarm(int row, const char* reason)
     if (!HistoryNames(history_.Text(), address)) {
         history_.AddLine(table_.Text(Table::DateCol, row) + " " + reason + " " + address);
         alarmLogged_ = true;
-        view_.ShowHistory();
     }
 }
 
