@@ -3,6 +3,7 @@
 #include "ICMP/EchoFamily.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <linux/errqueue.h>
 #include <netinet/in.h>
@@ -12,21 +13,14 @@
 namespace vigil {
 namespace {
 
-SocketAddress ToSocketAddress(const IpAddress& host, std::uint16_t port)
+// The family's own socket address (as an echo request's), with the port.
+// An IPv4 address's port lies where an IPv6 address's does.
+bool ToSocketAddress(const IpAddress& host, std::uint16_t port, const EchoFamily& family, SocketAddress& to)
 {
-    SocketAddress to{};
-    if (host.family == IpFamily::V4) {
-        auto* in = reinterpret_cast<sockaddr_in*>(&to);
-        in->sin_family = AF_INET;
-        in->sin_port = htons(port);
-        in->sin_addr.s_addr = host.V4Address();
-        return to;
-    }
-    to.sin6_family = AF_INET6;
+    static_assert(offsetof(sockaddr_in, sin_port) == offsetof(sockaddr_in6, sin6_port));
+    if (!family.ToSocketAddress(host, to)) return false;
     to.sin6_port = htons(port);
-    std::memcpy(to.sin6_addr.s6_addr, host.bytes.data(), 16);
-    to.sin6_scope_id = host.scope;
-    return to;
+    return true;
 }
 
 // Errors in full (IP_RECVERR), so that an ICMP error to the request shows
@@ -72,8 +66,8 @@ TcpConnection::TcpConnection(const IpAddress& host, std::uint16_t port) : family
 {
     const EchoFamily& family = EchoFamilyOf(host.family);
     fd_ = ::socket(family.domain, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd_ < 0 || !Prepare(fd_, family)) return;
-    const SocketAddress to = ToSocketAddress(host, port);
+    SocketAddress to;
+    if (fd_ < 0 || !Prepare(fd_, family) || !ToSocketAddress(host, port, family, to)) return;
     sent_ = std::chrono::steady_clock::now();
     if (::connect(fd_, reinterpret_cast<const sockaddr*>(&to), family.addressSize) == 0)
         started_ = Answer::Established;

@@ -4,17 +4,24 @@
 
 namespace vigil {
 
+std::string NoticeBody(const std::string& location, const std::string& description, const std::string& comment)
+{
+    std::string body;
+    for (const std::string* text : {&location, &description, &comment}) {
+        if (text->empty()) continue;
+        if (!body.empty()) body += '\n';
+        body += *text;
+    }
+    return body;
+}
+
 AlarmNotice MakeAlarmNotice(const MonitorTable& table, int row, const std::string& reason)
 {
     using Table = MonitorTable;
-    AlarmNotice notice{table.Text(Table::AddressCol, row), reason + " " + table.Text(Table::AddressCol, row), {}};
-    for (int col : {Table::LocationCol, Table::DescriptionCol, Table::CommentCol}) {
-        const std::string& text = table.Text(col, row);
-        if (text.empty()) continue;
-        if (!notice.body.empty()) notice.body += '\n';
-        notice.body += text;
-    }
-    return notice;
+    const std::string& address = table.Text(Table::AddressCol, row);
+    return {address, reason + " " + address,
+            NoticeBody(table.Text(Table::LocationCol, row), table.Text(Table::DescriptionCol, row),
+                       table.Text(Table::CommentCol, row))};
 }
 
 }  // namespace vigil

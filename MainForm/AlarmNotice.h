@@ -16,6 +16,9 @@ struct AlarmNotice {
     std::string body;
 };
 
+// The texts that are not empty, a line each.
+std::string NoticeBody(const std::string& location, const std::string& description, const std::string& comment);
+
 AlarmNotice MakeAlarmNotice(const MonitorTable& table, int row, const std::string& reason);
 
 }  // namespace vigil

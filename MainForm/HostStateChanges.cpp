@@ -8,25 +8,20 @@ namespace vigil {
 HostEvent MakeHostEvent(const MonitorTable& table, int row, HostEvent::Kind kind, std::string reason,
                         std::string address)
 {
-    using T = MonitorTable;
+    using Table = MonitorTable;
     return {kind,
             std::move(address),
             std::move(reason),
-            table.Text(T::LocationCol, row),
-            table.Text(T::DescriptionCol, row),
-            table.Text(T::CommentCol, row),
-            table.Text(T::DateCol, row)};
+            table.Text(Table::LocationCol, row),
+            table.Text(Table::DescriptionCol, row),
+            table.Text(Table::CommentCol, row),
+            table.Text(Table::DateCol, row)};
 }
 
 AlarmNotice MakeRecoveryNotice(const HostEvent& event)
 {
-    AlarmNotice notice{event.address, std::string(RecoveryReason) + ": " + event.address, {}};
-    for (const std::string* text : {&event.location, &event.description, &event.comment}) {
-        if (text->empty()) continue;
-        if (!notice.body.empty()) notice.body += '\n';
-        notice.body += *text;
-    }
-    return notice;
+    return {event.address, std::string(RecoveryReason) + ": " + event.address,
+            NoticeBody(event.location, event.description, event.comment)};
 }
 
 bool HostStateChanges::Alarmed(std::uint64_t host, const std::string& address)

@@ -36,8 +36,8 @@ enum FieldId : std::uint16_t {
     RunOnAlarmField = 2,     // text
 };
 
-// Every field that differs from its default, or nothing at all when every setting is at its default, so
-// that such a file holds the record alone.
+// Every field that differs from its default, or nothing at all when every
+// setting is at its default, so that such a file holds the record alone.
 std::string Encode(const ExtraSettings& settings);
 
 struct Decoded {

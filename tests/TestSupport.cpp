@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sched.h>
 #include <sstream>
@@ -87,6 +88,27 @@ void MountReadOnly(const std::filesystem::path& dir)
 void Unmount(const std::filesystem::path& dir)
 {
     Ensure(::umount2(dir.c_str(), MNT_DETACH) == 0, "umount");
+}
+
+Redirected::Redirected(int target, int source) : target_(target), saved_(::dup(target))
+{
+    ::dup2(source, target_);
+}
+
+Redirected::~Redirected()
+{
+    ::dup2(saved_, target_);
+    ::close(saved_);
+}
+
+ErrorOutputTo::ErrorOutputTo(const std::string& path)
+    : file_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)), redirected_(STDERR_FILENO, file_)
+{
+}
+
+ErrorOutputTo::~ErrorOutputTo()
+{
+    ::close(file_);
 }
 
 }  // namespace vigil::test

@@ -45,4 +45,32 @@ void MountSmallTmpfs(const std::filesystem::path& dir, std::size_t bytes);
 void MountReadOnly(const std::filesystem::path& dir);
 void Unmount(const std::filesystem::path& dir);
 
+// While it lives, descriptor target (standard input or error) is a copy of
+// source; its own comes back at the end.
+class Redirected {
+public:
+    Redirected(int target, int source);
+    ~Redirected();
+    Redirected(const Redirected&) = delete;
+    Redirected& operator=(const Redirected&) = delete;
+
+private:
+    int target_;
+    int saved_;
+};
+
+// While it lives, this program's standard error goes to the file at path,
+// which it empties first.
+class ErrorOutputTo {
+public:
+    explicit ErrorOutputTo(const std::string& path);
+    ~ErrorOutputTo();
+    ErrorOutputTo(const ErrorOutputTo&) = delete;
+    ErrorOutputTo& operator=(const ErrorOutputTo&) = delete;
+
+private:
+    int file_;
+    Redirected redirected_;
+};
+
 }  // namespace vigil::test

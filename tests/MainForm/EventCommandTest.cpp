@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <sys/stat.h>
@@ -13,7 +12,9 @@
 namespace vigil {
 namespace {
 
+using test::ErrorOutputTo;
 using test::ReadFile;
+using test::Redirected;
 using test::TempDir;
 using test::WriteFile;
 using Outcome = EventCommand::Outcome;
@@ -104,17 +105,15 @@ TEST_F(EventCommandTest, InputIsEmptyAndOutputGoesToStandardError)
 {
     // This program's input is a pipe that never ends, its error output a file.
     const std::string log = dir.File("stderr");
-    const int savedError = ::dup(STDERR_FILENO), savedInput = ::dup(STDIN_FILENO);
-    const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int endless[2];
     ASSERT_EQ(::pipe(endless), 0);
-    ::dup2(file, STDERR_FILENO);
-    ::dup2(endless[0], STDIN_FILENO);
-    const Outcome outcome =
-        command.Run({"sh", "-c", "echo out:$VIGIL_EVENT; echo err >&2; cat; echo input-ended"}, Alarm);
-    ::dup2(savedError, STDERR_FILENO);
-    ::dup2(savedInput, STDIN_FILENO);
-    for (int fd : {savedError, savedInput, file, endless[0]}) ::close(fd);
+    Outcome outcome;
+    {
+        const ErrorOutputTo errors(log);
+        const Redirected input(STDIN_FILENO, endless[0]);
+        outcome = command.Run({"sh", "-c", "echo out:$VIGIL_EVENT; echo err >&2; cat; echo input-ended"}, Alarm);
+    }
+    ::close(endless[0]);
     ASSERT_EQ(outcome.kind, Outcome::Started);
     const bool ended = EndsWithin(outcome.pidfd, 5000);
     ::close(endless[1]);

@@ -1,6 +1,7 @@
 #include "PrivateSessionBus.h"
 #include "MessageBoxAnswer.h"
 #include "NotificationServer.h"
+#include "TestSupport.h"
 #include "VigilHarness.h"
 
 #include "Desktop/DesktopNotifier.h"
@@ -13,7 +14,6 @@
 #include <QProcess>
 #include <QTest>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
@@ -42,28 +42,6 @@ std::string Events(const std::string& event, const std::string& reason)
     return "VIGIL_ADDRESS=10.0.0.1\nVIGIL_COMMENT=rack 2\nVIGIL_DESCRIPTION=\nVIGIL_EVENT=" + event +
            "\nVIGIL_LOCATION=Zürich hall\nVIGIL_REASON=" + reason + "\nVIGIL_TIME=" + VigilHarness::Now + "\n";
 }
-
-// This program's standard error goes to a file while it lives.
-class ErrorOutputTo {
-public:
-    explicit ErrorOutputTo(const std::string& path)
-        : saved_(::dup(STDERR_FILENO)), file_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600))
-    {
-        ::dup2(file_, STDERR_FILENO);
-    }
-    ~ErrorOutputTo()
-    {
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        ::close(file_);
-    }
-    ErrorOutputTo(const ErrorOutputTo&) = delete;
-    ErrorOutputTo& operator=(const ErrorOutputTo&) = delete;
-
-private:
-    int saved_;
-    int file_;
-};
 
 }  // namespace
 
