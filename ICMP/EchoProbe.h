@@ -20,6 +20,7 @@ struct EchoOutcome {
     std::uint32_t roundTripTime = 0;  // milliseconds, when replied
     std::string hostName;             // HostName after the probe
     EchoStatus status = EchoStatus::None;
+    std::uint32_t roundTripMicros = 0;  // the same time in microseconds
 };
 
 // The echo probe as the probe cycle and the settings use it. Probe may run

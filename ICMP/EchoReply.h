@@ -18,6 +18,7 @@ constexpr std::size_t EchoDataSize = 56;
 struct EchoReply {
     IpAddress Address;                // source of the reply
     std::uint32_t RoundTripTime = 0;  // milliseconds
+    std::uint32_t RoundTripMicros = 0;  // the same in microseconds
     std::uint16_t DataSize = 0;       // echoed bytes kept in Data
     std::array<std::uint8_t, EchoDataSize> Data{};
 };

@@ -16,12 +16,13 @@ namespace {
 
 using namespace std::chrono;
 
-void StoreReply(EchoReply& reply, const IpAddress& source, std::uint32_t roundTripTime,
+void StoreReply(EchoReply& reply, const IpAddress& source, steady_clock::duration roundTrip,
                 std::span<const std::uint8_t> data)
 {
     const std::size_t stored = std::min(data.size(), reply.Data.size());
     reply.Address = source;
-    reply.RoundTripTime = roundTripTime;
+    reply.RoundTripTime = WholeMilliseconds(roundTrip);
+    reply.RoundTripMicros = WholeMicroseconds(roundTrip);
     reply.DataSize = static_cast<std::uint16_t>(stored);
     std::copy_n(data.begin(), stored, reply.Data.begin());
 }
@@ -49,7 +50,7 @@ bool EchoSocket::SendEcho(const IpAddress& destination, std::span<const std::uin
     if (!Send(id, data)) return false;
     const Received received = AwaitReply(id, sent + timeOut);
     if (received.verdict != icmp::Verdict::Reply) return false;
-    StoreReply(reply, received.source, WholeMilliseconds(received.arrived - sent), icmp::EchoData(received.message));
+    StoreReply(reply, received.source, received.arrived - sent, icmp::EchoData(received.message));
     return true;
 }
 

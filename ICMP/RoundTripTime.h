@@ -13,4 +13,12 @@ inline std::uint32_t WholeMilliseconds(std::chrono::steady_clock::duration elaps
     return static_cast<std::uint32_t>((ns + 500'000) / 1'000'000);
 }
 
+// The same time in whole microseconds, rounded half up, for the figures kept
+// beside the table's whole milliseconds.
+inline std::uint32_t WholeMicroseconds(std::chrono::steady_clock::duration elapsed)
+{
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+    return static_cast<std::uint32_t>((ns + 500) / 1'000);
+}
+
 }  // namespace vigil

@@ -33,7 +33,7 @@ struct SweepPlan {
 struct SweepResult {
     HostKey key = 0;
     EchoOutcome outcome;
-    std::time_t sent = 0;  // when its request went out
+    std::chrono::system_clock::time_point sent{};  // when its request went out
     bool sweepComplete = false;
 
     static SweepResult Complete()

@@ -10,10 +10,10 @@ namespace {
 
 using Clock = SweepSchedule::Clock;
 
-std::time_t SystemWallTime(Clock::time_point at)
+std::chrono::system_clock::time_point SystemWallTime(Clock::time_point at)
 {
     const auto ago = std::chrono::duration_cast<std::chrono::system_clock::duration>(Clock::now() - at);
-    return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - ago);
+    return std::chrono::system_clock::now() - ago;
 }
 
 }  // namespace
@@ -60,9 +60,10 @@ void SweepSchedule::Receive(const EchoArrival& arrival)
     // request only by its own connection.
     const bool overTcp = arrival.kind == Kind::Connected || arrival.kind == Kind::Refused || arrival.kind == Kind::Unanswered;
     if (overTcp != (request.port != 0)) return;
-    EchoOutcome outcome{false, 0, request.name, EchoStatus::NoEchoReply};
+    EchoOutcome outcome{false, 0, request.name, EchoStatus::NoEchoReply, 0};
     if (arrival.kind == Kind::Reply || arrival.kind == Kind::Connected)
-        outcome = {true, WholeMilliseconds(arrival.arrived - request.sent), request.name, EchoStatus::None};
+        outcome = {true, WholeMilliseconds(arrival.arrived - request.sent), request.name, EchoStatus::None,
+                   WholeMicroseconds(arrival.arrived - request.sent)};
     else if (arrival.kind == Kind::Refused)
         outcome.status = EchoStatus::ConnectionRefused;
     Finish(arrival.sequence, std::move(outcome));
@@ -152,7 +153,7 @@ bool SweepSchedule::SendAwaited(Clock::time_point now)
         if (target.state == HostTarget::State::Found)
             SendTo(request, target, now);
         else
-            Report(request.host.key, {false, 0, request.host.text, EchoStatus::HostNotResolved}, now);
+            Report(request.host.key, {false, 0, request.host.text, EchoStatus::HostNotResolved, 0}, now);
         CloseRequest(request.sweep);
         return true;
     }

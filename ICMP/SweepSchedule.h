@@ -63,7 +63,7 @@ public:
     SweepSchedule(EchoTransport& transport, TargetSource& targets, Sink sink);
 
     // The date that results give for a request sent at a steady time.
-    std::function<std::time_t(Clock::time_point)> WallTime;
+    std::function<std::chrono::system_clock::time_point(Clock::time_point)> WallTime;
 
     // The plan for the next sweep; a newer offer replaces one not yet begun.
     void Offer(SweepPlan plan, Clock::time_point now);

@@ -37,19 +37,20 @@ EchoOutcome ProbeTcp(const TcpTarget& target, std::chrono::milliseconds timeOut,
 {
     const std::string written = TcpTargetText(target.host, target.port);
     const auto found = ResolveProbeHost(target.host, lookingUp);
-    if (!found) return {false, 0, written, EchoStatus::HostNotResolved};
+    if (!found) return {false, 0, written, EchoStatus::HostNotResolved, 0};
     const Attempt attempt = Connect(found->address, target.port, timeOut);
     switch (attempt.answer) {
     case Answer::Established: {
         const bool named = found->officialName != NameUnavailable;
         return {true, WholeMilliseconds(attempt.elapsed),
-                named ? TcpTargetText(found->officialName, target.port) : NameUnavailable, EchoStatus::None};
+                named ? TcpTargetText(found->officialName, target.port) : NameUnavailable, EchoStatus::None,
+                WholeMicroseconds(attempt.elapsed)};
     }
-    case Answer::Reset: return {false, 0, written, EchoStatus::ConnectionRefused};
+    case Answer::Reset: return {false, 0, written, EchoStatus::ConnectionRefused, 0};
     case Answer::Pending:
     case Answer::None: break;
     }
-    return {false, 0, written, EchoStatus::NoEchoReply};
+    return {false, 0, written, EchoStatus::NoEchoReply, 0};
 }
 
 }  // namespace vigil

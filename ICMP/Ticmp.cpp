@@ -127,7 +127,7 @@ EchoOutcome Ticmp::Probe(const std::string& host)
     SetHostName(host);
     if (const auto tcp = ParseTcpTarget(host)) return ProbeTcp(*tcp, TimeOutLength(), lookingUp_);
     const EchoReply* reply = Ping();
-    return {reply != nullptr, reply ? reply->RoundTripTime : 0u, hostName_, status_};
+    return {reply != nullptr, reply ? reply->RoundTripTime : 0u, hostName_, status_, reply ? reply->RoundTripMicros : 0u};
 }
 
 }  // namespace vigil

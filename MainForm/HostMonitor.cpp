@@ -68,6 +68,7 @@ void HostMonitor::LoadAtStartUp()
 void HostMonitor::PressStartStop(bool down)
 {
     view_.SetAlarmTimer(false);
+    outcomes_.Tell([](OutcomeListener& listener) { listener.AlarmsSilenced(); });
     view_.WithdrawAlarmNotices();
     RunCommand([this, down] { StartStop(down); });
 }
@@ -99,8 +100,13 @@ void HostMonitor::Start()
     view_.SetRunningOptions(true);
     table_.PingRow = table_.Row;
     stateChanges_.Reset();
+    const SweepPlan plan = PlanSweep();
+    typedAddresses_.clear();
+    for (const SweepHost& host : plan.hosts) typedAddresses_.emplace(host.key, host.text);
+    monitoring_ = true;
+    outcomes_.Tell([&plan](OutcomeListener& listener) { listener.MonitoringStarted(WallClock::now(), plan.hosts); });
     sweeping_ = sweeper_ && settings_.ProbeAllHosts();
-    if (sweeping_) sweeper_->Start(PlanSweep());
+    if (sweeping_) sweeper_->Start(plan);
     AddHistoryEvent(" Vigil started");
     RunEveryStep({[this] { SaveHostListAtOnce(); }, [this] { SaveHistoryAtOnce(); }});
 }
@@ -108,6 +114,7 @@ void HostMonitor::Start()
 void HostMonitor::Stop()
 {
     if (std::exchange(sweeping_, false)) sweeper_->Stop();
+    EndMonitoring(TrackingEnd::Stop);
     view_.SetPingTimer(false);
     view_.SetRunningOptions(false);
     blanking_.SetOn(true);
@@ -118,6 +125,12 @@ void HostMonitor::Clear()
     if (!view_.Ask("Clear all addresses?")) return;
     // A tick may have begun while the question was open: clear after it.
     RunCommand([this] {
+        const auto now = WallClock::now();
+        for (int row = Table::FirstDataRow; row <= Table::LastDataRow; ++row)
+            if (table_.HasAddress(row)) {
+                const HostKey key = table_.HostKeyOf(row);
+                outcomes_.Tell([&](OutcomeListener& listener) { listener.HostEnded(key, now, TrackingEnd::Cleared); });
+            }
         AddHistoryEvent(" Vigil cleared");
         table_.ClearStringGrid();
         SaveHistoryAtOnce();
@@ -180,7 +193,20 @@ void HostMonitor::EndProgram()
 {
     ending_ = true;
     if (std::exchange(sweeping_, false)) sweeper_->Stop();
+    EndMonitoring(TrackingEnd::Exit);
     view_.EndProgram();
+}
+
+void HostMonitor::EndMonitoring(TrackingEnd why)
+{
+    if (!std::exchange(monitoring_, false)) return;
+    outcomes_.Tell([why](OutcomeListener& listener) { listener.MonitoringEnded(WallClock::now(), why); });
+}
+
+const std::string* HostMonitor::TypedAddress(HostKey key) const
+{
+    const auto found = typedAddresses_.find(key);
+    return found == typedAddresses_.end() ? nullptr : &found->second;
 }
 
 void HostMonitor::BlankRowWithoutAddress()

@@ -10,11 +10,13 @@
 #include "MainForm/MonitorTable.h"
 #include "MainForm/ProbeInterval.h"
 #include "MainForm/RowBlanking.h"
+#include "Results/ProbeRecord.h"
 
 #include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,7 @@ class SettingsValues;
 struct PendingProbe {
     int row;
     std::string host;
+    WallClock::time_point sent{};
 };
 
 // The host monitor's behaviour behind its window: the monitor table, the
@@ -113,6 +116,12 @@ public:
     // gets nothing. The table is sorted once a sweep's results are all in.
     void ApplySweepResults(const std::vector<SweepResult>& results);
 
+    // Every probe's outcome and the ends of monitoring are told here: the
+    // results store and the metrics listen.
+    OutcomeListeners& Outcomes() { return outcomes_; }
+    // The address each host of this run was typed with, as Start found it.
+    const std::string* TypedAddress(HostKey key) const;
+
     // The user's commands go through here (see CommandQueue).
     void RunCommand(std::function<void()> command) { commands_.Run(std::move(command)); }
     CommandQueue& Commands() { return commands_; }
@@ -138,16 +147,22 @@ private:
     Sweeper* sweeper_ = nullptr;
     bool sweeping_ = false;
     HostStateChanges stateChanges_;
+    OutcomeListeners outcomes_;
+    std::unordered_map<HostKey, std::string> typedAddresses_;
+    bool monitoring_ = false;
 
     void Start();
     void Stop();
     SweepPlan PlanSweep() const;
     void ApplySweepResult(const SweepResult& result);
     // A probe's outcome into its row, by the same rules for a tick and a sweep.
-    void RecordProbe(int row, const EchoOutcome& outcome);
+    void RecordProbe(int row, const EchoOutcome& outcome, WallClock::time_point sent);
     void RecordReply(int row, const EchoOutcome& outcome);
-    void RecordFailure(int row, EchoStatus status);
+    // Whether the failure raised the host's alarm.
+    bool RecordFailure(int row, EchoStatus status);
     void RaiseAlarm(int row, const char* reason);
+    void TellOutcome(int row, const EchoOutcome& outcome, WallClock::time_point sent, bool alarm);
+    void EndMonitoring(TrackingEnd why);
     void ReportChange(int row, HostEvent::Kind kind, const std::string& reason, const std::string& address);
     void AdvancePingRow();
     void AddHistoryEvent(const char* event);

@@ -49,8 +49,8 @@ void HostMonitor::ApplySweepResult(const SweepResult& result)
     if (result.sweepComplete) return;
     const auto row = table_.RowOfHost(result.key);
     if (!row || !table_.HasAddress(*row)) return;
-    table_.SetText(Table::DateCol, *row, DateText(result.sent));
-    RecordProbe(*row, result.outcome);
+    table_.SetText(Table::DateCol, *row, DateText(std::chrono::system_clock::to_time_t(result.sent)));
+    RecordProbe(*row, result.outcome, result.sent);
 }
 
 }  // namespace vigil

@@ -3,6 +3,7 @@
 // too often.
 #include "Common/IntConversion.h"
 #include "History/HistoryLog.h"
+#include "ICMP/TcpTarget.h"
 #include "MainForm/HistoryCheck.h"
 #include "MainForm/AlarmNotice.h"
 #include "MainForm/HostMonitor.h"
@@ -52,6 +53,7 @@ std::optional<PendingProbe> HostMonitor::BeginTick()
     table_.Row = pending.row;
     view_.ShowCurrentCell();
     table_.SetText(Table::DateCol, pending.row, Now());
+    pending.sent = WallClock::now();
     return pending;
 }
 
@@ -70,7 +72,7 @@ void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& out
         } release{commands_};
         // An abandoned probe: the files are saved, the row keeps its result.
         if (ending_) return;
-        RecordProbe(pending.row, outcome);
+        RecordProbe(pending.row, outcome, pending.sent);
         if (settings_.AutoSort())
             SortStringGrid(table_);
         AdvancePingRow();
@@ -80,15 +82,38 @@ void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& out
     if (std::exchange(alarmLogged_, false)) SaveAndShowHistory();
 }
 
-void HostMonitor::RecordProbe(int row, const EchoOutcome& outcome)
+void HostMonitor::RecordProbe(int row, const EchoOutcome& outcome, WallClock::time_point sent)
 {
     table_.RecordOutcome(row, {outcome.replied, outcome.roundTripTime});
+    bool alarm = false;
     if (outcome.replied) {
         RecordReply(row, outcome);
         if (auto address = stateChanges_.Answered(table_.HostKeyOf(row)))
             ReportChange(row, HostEvent::Recovery, RecoveryReason, *address);
     } else
-        RecordFailure(row, outcome.status);
+        alarm = RecordFailure(row, outcome.status);
+    TellOutcome(row, outcome, sent, alarm);
+}
+
+void HostMonitor::TellOutcome(int row, const EchoOutcome& outcome, WallClock::time_point sent, bool alarm)
+{
+    ProbeRecord record;
+    record.key = table_.HostKeyOf(row);
+    const std::string* typed = TypedAddress(record.key);
+    record.address = typed ? *typed : table_.Text(Table::AddressCol, row);
+    if (settings_.AlwaysResolve() && outcome.replied && outcome.hostName != NameUnavailable)
+        record.name = outcome.hostName;
+    record.location = table_.Text(Table::LocationCol, row);
+    record.description = table_.Text(Table::DescriptionCol, row);
+    record.comment = table_.Text(Table::CommentCol, row);
+    record.tcp = ParseTcpTarget(record.address).has_value();
+    record.sent = sent;
+    record.replied = outcome.replied;
+    record.microseconds = outcome.replied ? outcome.roundTripMicros : 0;
+    record.status = outcome.status;
+    if (!outcome.replied) record.reason = ReasonFor(outcome.status);
+    record.alarm = alarm;
+    outcomes_.Tell([&record](OutcomeListener& listener) { listener.ProbeEnded(record); });
 }
 
 void HostMonitor::RecordReply(int row, const EchoOutcome& outcome)
@@ -101,15 +126,16 @@ void HostMonitor::RecordReply(int row, const EchoOutcome& outcome)
         table_.SetText(Table::TriesCol, row, "0");
 }
 
-void HostMonitor::RecordFailure(int row, EchoStatus status)
+bool HostMonitor::RecordFailure(int row, EchoStatus status)
 {
     const char* reason = ReasonFor(status);
     const std::int64_t raised = std::int64_t{StrToInt(table_.Text(Table::TriesCol, row))} + 1;
     table_.SetText(Table::TriesCol, row, std::to_string(raised));
-    if (StrToInt(table_.Text(Table::TriesCol, row)) > StrToInt(settings_.Tries()))
-        RaiseAlarm(row, reason);
+    const bool alarm = StrToInt(table_.Text(Table::TriesCol, row)) > StrToInt(settings_.Tries());
+    if (alarm) RaiseAlarm(row, reason);
     table_.SetTag(Table::AddressCol, row, Table::Red);
     table_.SetText(Table::TimeCol, row, "> " + settings_.AlarmTreshold());
+    return alarm;
 }
 
 void HostMonitor::RaiseAlarm(int row, const char* reason)

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         net.now = t0;
-        schedule.WallTime = [](SweepClock::time_point) { return std::time_t{0}; };
+        schedule.WallTime = [](SweepClock::time_point) { return std::chrono::system_clock::time_point{}; };
     }
 
     static SweepPlan Plan(const std::vector<std::string>& hosts, std::chrono::milliseconds threshold,

@@ -60,7 +60,7 @@ public:
     {
         probed.push_back(host);
         auto& queue = script[host];
-        if (queue.empty()) return EchoOutcome{false, 0, host, EchoStatus::NoEchoReply};
+        if (queue.empty()) return EchoOutcome{false, 0, host, EchoStatus::NoEchoReply, 0};
         EchoOutcome outcome = queue.front();
         if (queue.size() > 1) queue.pop_front();
         return outcome;
@@ -70,9 +70,12 @@ public:
     int TimeOut() const override { return timeOut; }
     void SetAlwaysResolve(bool on) override { alwaysResolve = on; }
 
-    static EchoOutcome Reply(std::uint32_t ms, std::string name) { return {true, ms, std::move(name), EchoStatus::None}; }
-    static EchoOutcome Silent(std::string host) { return {false, 0, std::move(host), EchoStatus::NoEchoReply}; }
-    static EchoOutcome Unresolved(std::string host) { return {false, 0, std::move(host), EchoStatus::HostNotResolved}; }
+    static EchoOutcome Reply(std::uint32_t ms, std::string name, std::uint32_t micros = 0)
+    {
+        return {true, ms, std::move(name), EchoStatus::None, micros ? micros : ms * 1000};
+    }
+    static EchoOutcome Silent(std::string host) { return {false, 0, std::move(host), EchoStatus::NoEchoReply, 0}; }
+    static EchoOutcome Unresolved(std::string host) { return {false, 0, std::move(host), EchoStatus::HostNotResolved, 0}; }
 };
 
 }  // namespace vigil::test

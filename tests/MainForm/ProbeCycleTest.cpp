@@ -60,8 +60,8 @@ TEST_F(ProbeCycle, ReasonFollowsTheStatusAndNoBeepWhenInaudible)
     settings.SetAudibleAlarm(false);
     Hosts({"gone.example", "odd", "10.0.0.1:22"});
     probe.script["gone.example"] = {ScriptedProbe::Unresolved("gone.example")};
-    probe.script["odd"] = {EchoOutcome{false, 0, "odd", static_cast<EchoStatus>(7)}};
-    probe.script["10.0.0.1:22"] = {EchoOutcome{false, 0, "10.0.0.1:22", EchoStatus::ConnectionRefused}};
+    probe.script["odd"] = {EchoOutcome{false, 0, "odd", static_cast<EchoStatus>(7), 0}};
+    probe.script["10.0.0.1:22"] = {EchoOutcome{false, 0, "10.0.0.1:22", EchoStatus::ConnectionRefused, 0}};
     Start();
     Ticks(3);
     EXPECT_FALSE(view.alarmTimer);

@@ -40,8 +40,15 @@ protected:
         EXPECT_NE(found, plan.hosts.end()) << host;
         return found == plan.hosts.end() ? 0 : found->key;
     }
-    static SweepResult Reply(HostKey key, std::uint32_t ms, std::time_t sent = 1) { return {key, {true, ms, NameUnavailable, EchoStatus::None}, sent, false}; }
-    static SweepResult Silent(HostKey key, std::time_t sent = 1) { return {key, {false, 0, "", EchoStatus::NoEchoReply}, sent, false}; }
+    static SweepResult Reply(HostKey key, std::uint32_t ms, std::time_t sent = 1)
+    {
+        return {key, {true, ms, NameUnavailable, EchoStatus::None, ms * 1000}, WallTime(sent), false};
+    }
+    static SweepResult Silent(HostKey key, std::time_t sent = 1)
+    {
+        return {key, {false, 0, "", EchoStatus::NoEchoReply, 0}, WallTime(sent), false};
+    }
+    static std::chrono::system_clock::time_point WallTime(std::time_t sent) { return std::chrono::system_clock::from_time_t(sent); }
     int RowOf(const std::string& host)
     {
         for (int row = 1; row <= T::LastDataRow; ++row)
@@ -140,7 +147,7 @@ TEST_F(SweepResults, ResolveRenamesTheHostAndItsLaterResultsStillLand)
     Start();
     Ticks(1);
     const HostKey host = KeyOf("10.0.1.2");
-    monitor.ApplySweepResults({{host, {true, 3, "answer.test", EchoStatus::None}, 1, false}});
+    monitor.ApplySweepResults({{host, {true, 3, "answer.test", EchoStatus::None, 3000}, WallTime(1), false}});
     EXPECT_EQ(Cell(T::AddressCol, 1), "answer.test");
     monitor.ApplySweepResults({Reply(host, 4)});
     EXPECT_EQ(Cell(T::TimeCol, 1), "4");

@@ -58,7 +58,7 @@ public:
             released_ = false;
             const bool released = changed_.wait_for(lock, LongestHold, [this] { return released_; });
             waiting_ = lookingUp_ = false;
-            if (!released) return Finish({false, 0, host, EchoStatus::NoEchoReply});
+            if (!released) return Finish({false, 0, host, EchoStatus::NoEchoReply, 0});
         }
         return Finish({answer.replied, answer.roundTripTime, host, answer.replied ? EchoStatus::None : static_cast<EchoStatus>(answer.status)});
     }
