@@ -98,7 +98,9 @@ private slots:
         SeenBox refused;
         WithDialog([&] {
             QTest::keyClick(&dialog, Qt::Key_M, Qt::AltModifier);
-            QTest::keyClicks(QApplication::focusWidget(), first.Address());
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+            QTest::keyClicks(box, first.Address());
+            QCOMPARE(QString::fromStdString(vigil_->settings.MetricsAddress()), first.Address());
             ClickButton("Apply");
             QTRY_VERIFY(Has(served = Get(first.Number(), "/metrics"), "vigil_probes_total{address=\"10.0.0.1\""));
             box->selectAll();
@@ -114,7 +116,8 @@ private slots:
             afterRefusal = Get(second.Number(), "/metrics");
             box->selectAll();
             QTest::keyClicks(box, second.Address());
-            ClickButton("OK");
+            ClickButton("OK");  // acts once the tick in flight has ended
+            QTRY_VERIFY(!dialog.isVisible());
         });
         QVERIFY(Has(served, "HTTP/1.1 200 OK"));
         QVERIFY(Has(served, "vigil_monitoring 1\n"));
@@ -131,8 +134,8 @@ private slots:
             ClickButton("Default");
             ClickButton("Apply");
         });
-        QCOMPARE(box->text(), QString());
-        QCOMPARE(Get(second.Number(), "/metrics"), std::string());
+        QTRY_COMPARE(box->text(), QString());
+        QTRY_COMPARE(Get(second.Number(), "/metrics"), std::string());
     }
 
     // A port held by another program: one box naming the address and the
