@@ -33,8 +33,8 @@ MetricsSnapshot MetricsBoard::Snapshot() const
 {
     MetricsSnapshot snapshot;
     snapshot.version = version_;
-    snapshot.figures.reserve(figures_.size() + 16);
     std::lock_guard lock(mutex_);
+    snapshot.figures.reserve(figures_.size());
     snapshot.monitoring = monitoring_;
     snapshot.hosts = hosts_;
     std::transform(figures_.begin(), figures_.end(), std::back_inserter(snapshot.figures),
