@@ -45,7 +45,8 @@ void HostMonitor::LoadAtStartUp()
         damaged = std::current_exception();
     }
     // A command text that cannot be split (a file edited by hand) is not
-    // run and stops no load either: it is told after them.
+    // run and stops no load either, nor do metrics that cannot be served
+    // where the file says: they are told after them.
     std::exception_ptr badCommand;
     RunEveryStep({[&damaged] {
                       if (damaged) std::rethrow_exception(damaged);
@@ -54,6 +55,8 @@ void HostMonitor::LoadAtStartUp()
                       try {
                           settings_.ApplySettings(pingInterval_, probe_);
                       } catch (const CommandTextError&) {
+                          badCommand = std::current_exception();
+                      } catch (const MetricsError&) {
                           badCommand = std::current_exception();
                       }
                       LoadStringGrid(table_);

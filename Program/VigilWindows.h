@@ -3,13 +3,17 @@
 #include "About/Window/TAboutFrm.h"
 #include "History/Window/THistoryFrm.h"
 #include "MainForm/Window/TMainFrm.h"
+#include "Metrics/HostFigures.h"
+#include "Metrics/MetricsServer.h"
+#include "Metrics/TableHostsWatch.h"
 #include "Settings/Window/TSettingsFrm.h"
 
 namespace vigil {
 
 // The program's four windows, created in start-up order (the main window
 // first, then the about, settings and history windows, hidden) and joined
-// to each other. Showing MainFrm runs the start-up loads.
+// to each other. Showing MainFrm runs the start-up loads. The metrics hear
+// the monitor, and the settings place their server.
 class VigilWindows {
 public:
     VigilWindows(EchoProbe& probe, SettingsValues& settings, HistoryLog& history);
@@ -22,8 +26,14 @@ public:
     TSettingsFrm SettingsFrm;
     THistoryFrm HistoryFrm;
 
+    const MetricsEndpoint& Metrics() const { return metricsEndpoint_; }
+
 private:
     SettingsValues& settings_;
+    MetricsBoard metricsBoard_;
+    TableHostsWatch tableHostsWatch_;
+    // Last, so that its server, which reads the board, ends first.
+    MetricsEndpoint metricsEndpoint_;
 };
 
 }  // namespace vigil

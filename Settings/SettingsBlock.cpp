@@ -70,10 +70,11 @@ std::string Encode(const ExtraSettings& settings)
         ++count;
     };
     if (settings.probeAllHosts) put(ProbeAllHostsField, "\x01");
-    if (!settings.runOnAlarm.empty()) {
-        const std::string_view text = settings.runOnAlarm;
-        put(RunOnAlarmField, text.substr(0, Utf8::CutLength(text, 0xFFFF)));
-    }
+    const auto putText = [&](FieldId id, std::string_view text) {
+        if (!text.empty()) put(id, text.substr(0, Utf8::CutLength(text, 0xFFFF)));
+    };
+    putText(RunOnAlarmField, settings.runOnAlarm);
+    putText(MetricsAddressField, settings.metricsAddress);
     PutNumber(out, count, 2);
     out += fields;
     PutNumber(out, Crc32(out), CrcSize);
@@ -94,6 +95,7 @@ Decoded Decode(std::string_view tail)
     Decoded decoded;
     if (!fields || !ReadFlag(*fields, ProbeAllHostsField, decoded.settings.probeAllHosts)) return damaged;
     ReadText(*fields, RunOnAlarmField, decoded.settings.runOnAlarm);
+    ReadText(*fields, MetricsAddressField, decoded.settings.metricsAddress);
     return decoded;
 }
 

@@ -12,6 +12,8 @@ struct ExtraSettings {
     bool probeAllHosts = false;
     // The command run at each change of a host's state; empty for none.
     std::string runOnAlarm;
+    // Where the metrics are served ("127.0.0.1:9100"); empty for nowhere.
+    std::string metricsAddress;
 
     bool operator==(const ExtraSettings&) const = default;
 };
@@ -34,6 +36,7 @@ constexpr std::uint8_t Version = 1;
 enum FieldId : std::uint16_t {
     ProbeAllHostsField = 1,  // flag
     RunOnAlarmField = 2,     // text
+    MetricsAddressField = 4, // text
 };
 
 // Every field that differs from its default, or nothing at all when every

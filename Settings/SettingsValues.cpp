@@ -8,6 +8,8 @@
 #include "Settings/SettingsBlock.h"
 #include "Settings/SettingsRecord.h"
 
+#include <exception>
+
 namespace vigil {
 
 void SettingsValues::SetText(std::string& value, std::string text)
@@ -43,6 +45,7 @@ void SettingsValues::SetAutoSort(bool on) { SetFlag(autoSort_, on); }
 void SettingsValues::SetAlwaysResolve(bool on) { SetFlag(alwaysResolve_, on); }
 void SettingsValues::SetProbeAllHosts(bool on) { SetFlag(probeAllHosts_, on); }
 void SettingsValues::SetRunOnAlarm(std::string text) { SetText(runOnAlarm_, std::move(text)); }
+void SettingsValues::SetMetricsAddress(std::string text) { SetText(metricsAddress_, std::move(text)); }
 
 void SettingsValues::StayOnTopClick()
 {
@@ -65,13 +68,14 @@ void SettingsValues::LoadSettings(const std::string& path)
     SetTries(stored.tries);
     SetProbeAllHosts(extra.settings.probeAllHosts);
     SetRunOnAlarm(extra.settings.runOnAlarm);
+    SetMetricsAddress(extra.settings.metricsAddress);
     if (extra.damaged) throw ExtraSettingsDamaged();
 }
 
 void SettingsValues::SaveSettings(const std::string& path) const
 {
     const StoredSettings stored{alarmTreshold_, pingInterval_, audibleAlarm_, autoSort_, alwaysResolve_, tries_};
-    SaveFileSafely(path, SettingsRecord::Encode(stored) + SettingsBlock::Encode({probeAllHosts_, runOnAlarm_}),
+    SaveFileSafely(path, SettingsRecord::Encode(stored) + SettingsBlock::Encode({probeAllHosts_, runOnAlarm_, metricsAddress_}),
                    !runOnAlarm_.empty());
 }
 
@@ -80,7 +84,16 @@ void SettingsValues::ApplySettings(IntervalTimer& pingTimer, EchoProbe& probe)
     pingTimer.SetInterval(StrToInt(pingInterval_));
     probe.SetTimeOut(StrToInt(alarmTreshold_));
     probe.SetAlwaysResolve(alwaysResolve_);
-    appliedRunOnAlarm_ = SplitCommandWords(runOnAlarm_);
+    // A command that cannot be split keeps no other setting from its force.
+    std::exception_ptr badCommand;
+    try {
+        appliedRunOnAlarm_ = SplitCommandWords(runOnAlarm_);
+    } catch (const CommandTextError&) {
+        badCommand = std::current_exception();
+    }
+    const auto metricsAddress = ParseMetricsAddress(metricsAddress_);
+    if (metricsHook_) metricsHook_(metricsAddress);
+    if (badCommand) std::rethrow_exception(badCommand);
 }
 
 }  // namespace vigil

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Common/Errors.h"
+#include "Metrics/MetricsAddress.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +54,8 @@ public:
     // words as the latest ApplySettings split them; empty for none.
     const std::string& RunOnAlarm() const { return runOnAlarm_; }
     const std::vector<std::string>& AppliedRunOnAlarm() const { return appliedRunOnAlarm_; }
+    // Where the metrics are served, as typed ("127.0.0.1:9100"); empty for nowhere.
+    const std::string& MetricsAddress() const { return metricsAddress_; }
 
     void SetAlarmTreshold(std::string text);
     void SetTries(std::string text);
@@ -63,6 +67,7 @@ public:
     void SetAlwaysResolve(bool on);
     void SetProbeAllHosts(bool on);
     void SetRunOnAlarm(std::string text);
+    void SetMetricsAddress(std::string text);
 
     // Gives the monitor window the stay-on-top style when StayOnTop is on
     // and the normal one when it is off. The window starts in the normal
@@ -71,6 +76,11 @@ public:
     void SetStayOnTopHook(std::function<void(bool stayOnTop)> hook) { stayOnTopHook_ = std::move(hook); }
 
     void SetListener(SettingsListener* listener) { listener_ = listener; }
+
+    // Moves the metrics' listener to the applied address (nothing for
+    // none); it throws when the address cannot be served.
+    using MetricsHook = std::function<void(const std::optional<ListenAddress>& address)>;
+    void SetMetricsHook(MetricsHook hook) { metricsHook_ = std::move(hook); }
 
     // Reads the file's record into the six stored values and its block into
     // the later settings; a missing file changes nothing. Throws IoError
@@ -83,8 +93,10 @@ public:
     void SaveSettings(const std::string& path = SettingsFileName) const;
     // Converts and pushes the interval into the probe timer, then the
     // threshold into the probe's time-out, then AlwaysResolve into the probe,
-    // then splits the command into its words (CommandTextError for an open
-    // quote). A conversion error ends it with the steps before in force. Numbers go
+    // then splits the command into its words, then checks the metrics
+    // address (MetricsAddressError) and hands it to the metrics hook
+    // (MetricsServeError); a command with an open quote throws
+    // CommandTextError after them. A conversion error ends it with the steps before in force. Numbers go
     // on unchanged, zero and negative ones too. Runs at start-up before the
     // first tick, and otherwise as a command that waits for a probe in
     // flight, since the probe reads its time-out on its own thread.
@@ -101,6 +113,8 @@ private:
     bool probeAllHosts_ = false;
     std::string runOnAlarm_;
     std::vector<std::string> appliedRunOnAlarm_;
+    std::string metricsAddress_;
+    MetricsHook metricsHook_;
 
     bool windowStayOnTop_ = false;
     std::function<void(bool)> stayOnTopHook_;

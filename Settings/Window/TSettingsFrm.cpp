@@ -23,7 +23,7 @@ TSettingsFrm::TSettingsFrm(SettingsValues& values, CommandQueue& commands, Inter
     setWindowTitle("Settings");
     // The layout's 254 x 249, grown below the buttons for the settings
     // that came later.
-    setFixedSize(254, 318);
+    setFixedSize(254, 362);
     QFont font = this->font();
     font.setPixelSize(10);
     setFont(font);
@@ -53,7 +53,13 @@ TSettingsFrm::TSettingsFrm(SettingsValues& values, CommandQueue& commands, Inter
     probeAllHosts_ = AddCheckBox("&Probe all hosts each interval",
                                  "Send every host an echo request each interval instead of one host per tick", 26,
                                  250, 185, &SettingsValues::SetProbeAllHosts);
-    runOnAlarm_ = AddCommandBox(272);
+    runOnAlarm_ = AddTextBox("&Run on alarm:",
+                             "A program run, with its arguments, when a host raises an alarm and when it answers again",
+                             272, &SettingsValues::SetRunOnAlarm);
+    metricsAddress_ = AddTextBox("&Metrics address:",
+                                 "Serve every host's results to Prometheus at this address and port, such as "
+                                 "127.0.0.1:9100; empty for off",
+                                 316, &SettingsValues::SetMetricsAddress);
 
     values_.SetListener(this);
     SettingsChanged();
@@ -90,20 +96,29 @@ QCheckBox* TSettingsFrm::AddCheckBox(const char* caption, const char* hint, int 
     return box;
 }
 
-QLineEdit* TSettingsFrm::AddCommandBox(int top)
+QLineEdit* TSettingsFrm::AddTextBox(const char* label, const char* hint, int top,
+                                    void (SettingsValues::*set)(std::string))
 {
-    const char* hint = "A program run, with its arguments, when a host raises an alarm and when it answers again";
-    auto* caption = new QLabel("&Run on alarm:", this);
+    auto* caption = new QLabel(label, this);
     caption->setGeometry(26, top, 202, 15);
     caption->setToolTip(hint);
     auto* box = new QLineEdit(this);
     box->setGeometry(26, top + 17, 202, 21);
     box->setToolTip(hint);
-    box->setAccessibleName("Run on alarm");
+    box->setAccessibleName(QString(label).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
     caption->setBuddy(box);
     connect(box, &QLineEdit::textEdited, this,
-            [this](const QString& text) { CatchAndReport([&] { values_.SetRunOnAlarm(ToUtf8(text)); }); });
+            [this, set](const QString& text) { CatchAndReport([&] { std::invoke(set, values_, ToUtf8(text)); }); });
     return box;
+}
+
+void TSettingsFrm::ShowText(QLineEdit* box, const std::string& value)
+{
+    // Set only when it differs, so that typing keeps the cursor where it is.
+    if (const QString text = ToQString(value); box->text() != text) {
+        box->setText(text);
+        box->home(false);  // the text's start in sight
+    }
 }
 
 void TSettingsFrm::SettingsChanged()
@@ -111,11 +126,8 @@ void TSettingsFrm::SettingsChanged()
     alarmTreshold_->setText(ToQString(values_.AlarmTreshold()));
     tries_->setText(ToQString(values_.Tries()));
     pingInterval_->setText(ToQString(values_.PingInterval()));
-    // Set only when it differs, so that typing keeps the cursor where it is.
-    if (const QString command = ToQString(values_.RunOnAlarm()); runOnAlarm_->text() != command) {
-        runOnAlarm_->setText(command);
-        runOnAlarm_->home(false);  // the program's name in sight
-    }
+    ShowText(runOnAlarm_, values_.RunOnAlarm());
+    ShowText(metricsAddress_, values_.MetricsAddress());
     for (auto [box, on] : {std::pair{stayOnTop_, values_.StayOnTop()}, std::pair{audibleAlarm_, values_.AudibleAlarm()},
                            std::pair{autoSort_, values_.AutoSort()}, std::pair{alwaysResolve_, values_.AlwaysResolve()},
                            std::pair{probeAllHosts_, values_.ProbeAllHosts()}}) {

@@ -32,6 +32,7 @@ public:
     QCheckBox* AlwaysResolve() const { return alwaysResolve_; }
     QCheckBox* ProbeAllHosts() const { return probeAllHosts_; }
     QLineEdit* RunOnAlarm() const { return runOnAlarm_; }
+    QLineEdit* MetricsAddress() const { return metricsAddress_; }
 
     void Button1Click();
     void Button3Click();
@@ -53,12 +54,15 @@ private:
     QCheckBox* alwaysResolve_;
     QCheckBox* probeAllHosts_;
     QLineEdit* runOnAlarm_;
+    QLineEdit* metricsAddress_;
 
     NumberBox* AddNumberRow(const char* label, const char* hint, const char* unit, int top,
                             NumberRange range, void (SettingsValues::*set)(std::string));
     QCheckBox* AddCheckBox(const char* caption, const char* hint, int left, int top, int width,
                            void (SettingsValues::*set)(bool));
-    QLineEdit* AddCommandBox(int top);
+    // A caption above a line box of the dialog's width.
+    QLineEdit* AddTextBox(const char* label, const char* hint, int top, void (SettingsValues::*set)(std::string));
+    static void ShowText(QLineEdit* box, const std::string& value);
     void SettingsChanged() override;
 };
 

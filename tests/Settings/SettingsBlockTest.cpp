@@ -9,7 +9,7 @@ namespace {
 
 using namespace std::string_literals;
 
-const ExtraSettings ProbeAll{true, {}};
+const ExtraSettings ProbeAll{true, {}, {}};
 
 // The fields of a block with its magic, version and count, and the CRC
 // that makes it sound.
@@ -48,6 +48,20 @@ TEST(SettingsBlock, ACommandIsATextFieldOfItsOwnAndAFlagAtItsDefaultIsLeftOut)
     const auto both = SettingsBlock::Decode(SettingsBlock::Encode(command));
     EXPECT_TRUE(both.settings.probeAllHosts);
     EXPECT_EQ(both.settings.runOnAlarm, std::string(65534, 'x')) << "cut to the field's size before a whole character";
+}
+
+TEST(SettingsBlock, TheMetricsAddressIsTextFieldFourBesideTheOthers)
+{
+    ExtraSettings metrics;
+    metrics.metricsAddress = "[::1]:9100";
+    const std::string block = SettingsBlock::Encode(metrics);
+    EXPECT_EQ(block.substr(0, block.size() - 4), "VIGILCFG\x01" "\x01\x00" "\x04\x00" "\x0a\x00" "[::1]:9100"s);
+
+    metrics.probeAllHosts = true;
+    metrics.runOnAlarm = "say";
+    const auto decoded = SettingsBlock::Decode(SettingsBlock::Encode(metrics));
+    EXPECT_FALSE(decoded.damaged);
+    EXPECT_EQ(decoded.settings, metrics);
 }
 
 TEST(SettingsBlock, EveryoneAtTheDefaultWritesNothing)

@@ -59,6 +59,31 @@ TEST_F(SettingsDialog, TheCommandIsSplitWhenAppliedAndAnOpenQuoteSavesNothing)
     EXPECT_TRUE(test::Listing(dir.path()).empty());
 }
 
+// The metrics address is checked as a number is: a text that names no
+// address and port is refused with the other settings in force, and OK
+// then writes nothing. Its server moves only when the text is good.
+TEST_F(SettingsDialog, AMetricsAddressIsCheckedAtApplyAndOkAndHandedToItsServer)
+{
+    std::vector<std::string> placed;
+    values.SetMetricsHook([&placed](const std::optional<ListenAddress>& address) {
+        placed.push_back(address ? address->text : "off");
+    });
+    values.SetMetricsAddress("127.0.0.1:9100");
+    dialog.Apply();
+    values.SetMetricsAddress("127.0.0.1");
+    values.SetPingInterval("700");
+    ExpectError(&SettingsDialogLogic::Ok, "'127.0.0.1' is not a valid address and port");
+    EXPECT_EQ(timer.intervals.back(), 700);
+    EXPECT_TRUE(test::Listing(dir.path()).empty());
+    values.SetMetricsAddress("");
+    dialog.Ok();
+    EXPECT_EQ(placed, (std::vector<std::string>{"127.0.0.1:9100", "off"}));
+
+    values.SetMetricsAddress("localhost:9100");
+    dialog.RestoreDefaults();
+    EXPECT_EQ(values.MetricsAddress(), "");
+}
+
 TEST_F(SettingsDialog, ShowingWithoutAFileKeepsTheValuesLeftInIt)
 {
     values.SetTries("8");

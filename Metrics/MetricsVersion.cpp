@@ -1,0 +1,7 @@
+#include "Metrics/MetricsVersion.h"
+
+namespace vigil {
+
+const char* ProgramVersion() { return VIGIL_VERSION; }
+
+}  // namespace vigil
