@@ -5,8 +5,9 @@
 #include "Common/IntervalTimer.h"
 #include "Common/SafeSave.h"
 #include "ICMP/EchoProbe.h"
-#include "Settings/SettingsBlock.h"
 #include "Settings/SettingsRecord.h"
+
+#include <utility>
 
 namespace vigil {
 
@@ -42,7 +43,22 @@ void SettingsValues::SetAudibleAlarm(bool on)
 void SettingsValues::SetAutoSort(bool on) { SetFlag(autoSort_, on); }
 void SettingsValues::SetAlwaysResolve(bool on) { SetFlag(alwaysResolve_, on); }
 void SettingsValues::SetProbeAllHosts(bool on) { SetFlag(probeAllHosts_, on); }
-void SettingsValues::SetRunOnAlarm(std::string text) { SetText(runOnAlarm_, std::move(text)); }
+void SettingsValues::SetRunOnAlarm(std::string text)
+{
+    if (text != runOnAlarm_) runOnAlarmNotOwn_.reset();
+    SetText(runOnAlarm_, std::move(text));
+}
+
+int SettingsValues::TriesInForce(std::exception_ptr& told)
+{
+    try {
+        lastValidTries_ = StrToInt(tries_);
+        triesErrorTold_ = false;
+    } catch (const Error&) {
+        if (!std::exchange(triesErrorTold_, true)) told = std::current_exception();
+    }
+    return lastValidTries_;
+}
 
 void SettingsValues::StayOnTopClick()
 {
@@ -53,10 +69,13 @@ void SettingsValues::StayOnTopClick()
 
 void SettingsValues::LoadSettings(const std::string& path)
 {
-    const auto bytes = ReadFileIfExists(path);
-    if (!bytes) return;
-    const StoredSettings stored = SettingsRecord::Decode(*bytes);
-    const auto extra = SettingsBlock::Decode(std::string_view(*bytes).substr(SettingsRecord::Size));
+    files_.Load(path, [this](const JudgedFile& file) { ReadSettings(file); });
+}
+
+void SettingsValues::ReadSettings(const JudgedFile& file)
+{
+    const StoredSettings stored = SettingsRecord::Decode(file.bytes);
+    const auto extra = SettingsBlock::Decode(std::string_view(file.bytes).substr(SettingsRecord::Size));
     SetAlarmTreshold(stored.alarmTreshold);
     SetPingInterval(stored.pingInterval);
     SetAudibleAlarm(stored.audibleAlarm);
@@ -65,14 +84,18 @@ void SettingsValues::LoadSettings(const std::string& path)
     SetTries(stored.tries);
     SetProbeAllHosts(extra.settings.probeAllHosts);
     SetRunOnAlarm(extra.settings.runOnAlarm);
+    runOnAlarmNotOwn_ = file.notOwn;
+    unread_ = extra.unread;
     if (extra.damaged) throw ExtraSettingsDamaged();
 }
 
-void SettingsValues::SaveSettings(const std::string& path) const
+void SettingsValues::SaveSettings(const std::string& path)
 {
     const StoredSettings stored{alarmTreshold_, pingInterval_, audibleAlarm_, autoSort_, alwaysResolve_, tries_};
-    SaveFileSafely(path, SettingsRecord::Encode(stored) + SettingsBlock::Encode({probeAllHosts_, runOnAlarm_}),
-                   !runOnAlarm_.empty());
+    const std::string bytes =
+        SettingsRecord::Encode(stored) + SettingsBlock::Encode({probeAllHosts_, runOnAlarm_}, unread_);
+    const bool ownerOnly = !runOnAlarm_.empty() || unread_ != UnreadSettings{};
+    files_.Save(path, [&] { SaveFileSafely(path, bytes, ownerOnly); });
 }
 
 void SettingsValues::ApplySettings(IntervalTimer& pingTimer, EchoProbe& probe)
@@ -80,7 +103,7 @@ void SettingsValues::ApplySettings(IntervalTimer& pingTimer, EchoProbe& probe)
     pingTimer.SetInterval(StrToInt(pingInterval_));
     probe.SetTimeOut(StrToInt(alarmTreshold_));
     probe.SetAlwaysResolve(alwaysResolve_);
-    appliedRunOnAlarm_ = SplitCommandWords(runOnAlarm_);
+    appliedRunOnAlarm_ = {SplitCommandWords(runOnAlarm_), runOnAlarmNotOwn_};
 }
 
 }  // namespace vigil

@@ -54,6 +54,8 @@ TSettingsFrm::TSettingsFrm(SettingsValues& values, CommandQueue& commands, Inter
                                  "Send every host an echo request each interval instead of one host per tick", 26,
                                  250, 185, &SettingsValues::SetProbeAllHosts);
     runOnAlarm_ = AddCommandBox(272);
+    for (QWidget* control : std::initializer_list<QWidget*>{probeAllHosts_, runOnAlarm_})
+        laterControls_.emplace_back(control, control->toolTip());
 
     values_.SetListener(this);
     SettingsChanged();
@@ -121,6 +123,18 @@ void TSettingsFrm::SettingsChanged()
                            std::pair{probeAllHosts_, values_.ProbeAllHosts()}}) {
         QSignalBlocker block(box);
         box->setChecked(on);
+    }
+    ShowNewerBlockKept();
+}
+
+void TSettingsFrm::ShowNewerBlockKept()
+{
+    const bool kept = values_.NewerBlockKept();
+    for (const auto& [control, hint] : laterControls_) {
+        control->setEnabled(!kept);
+        control->setToolTip(kept ? QStringLiteral("Vigil.cfg holds settings of a newer Vigil: they are kept as "
+                                                  "they are, and this one neither applies nor changes them")
+                                 : hint);
     }
 }
 

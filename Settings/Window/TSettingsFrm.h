@@ -5,6 +5,10 @@
 #include "Settings/SettingsValues.h"
 
 #include <QDialog>
+#include <QString>
+
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -53,6 +57,9 @@ private:
     QCheckBox* alwaysResolve_;
     QCheckBox* probeAllHosts_;
     QLineEdit* runOnAlarm_;
+    // The controls of the settings kept in the block after the record, each
+    // with its own tooltip.
+    std::vector<std::pair<QWidget*, QString>> laterControls_;
 
     NumberBox* AddNumberRow(const char* label, const char* hint, const char* unit, int top,
                             NumberRange range, void (SettingsValues::*set)(std::string));
@@ -60,6 +67,9 @@ private:
                            void (SettingsValues::*set)(bool));
     QLineEdit* AddCommandBox(int top);
     void SettingsChanged() override;
+    // A block of a newer program is kept: its settings' controls are
+    // disabled, their tooltip saying why.
+    void ShowNewerBlockKept();
 };
 
 }  // namespace vigil
