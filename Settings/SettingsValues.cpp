@@ -85,7 +85,11 @@ void SettingsValues::ReadSettings(const JudgedFile& file)
     SetProbeAllHosts(extra.settings.probeAllHosts);
     SetRunOnAlarm(extra.settings.runOnAlarm);
     runOnAlarmNotOwn_ = file.notOwn;
-    unread_ = extra.unread;
+    if (unread_ != extra.unread) {
+        // Whether a newer block is kept shows in the view.
+        unread_ = extra.unread;
+        if (listener_) listener_->SettingsChanged();
+    }
     if (extra.damaged) throw ExtraSettingsDamaged();
 }
 
