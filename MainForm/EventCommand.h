@@ -4,7 +4,6 @@
 #include "MainForm/HostStateChanges.h"
 
 #include <cstddef>
-#include <optional>
 #include <set>
 #include <string>
 #include <sys/types.h>
