@@ -2,6 +2,7 @@
 
 #include "Common/Errors.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +25,15 @@ public:
 // $, `, ;, |, &, <, > and * are characters like any other. "" and '' make
 // an empty word. Throws CommandTextError for an unclosed quote.
 std::vector<std::string> SplitCommandWords(std::string_view text);
+
+// A command as applied: its words, and why the file its text was read from
+// may not name a program to run (nothing for text that may run: typed by
+// the user, or read from the user's own file).
+struct AppliedCommand {
+    std::vector<std::string> words;
+    std::optional<std::string> refusal;
+
+    bool operator==(const AppliedCommand&) const = default;
+};
 
 }  // namespace vigil

@@ -1,6 +1,7 @@
 #include "Common/SafeSave.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -73,6 +74,48 @@ void SyncDirectory(const std::string& directory)
         throw SaveError(IoError::FromErrno(errno), false);
 }
 
+// The temporary file, written whole and synced, takes the name: over an old
+// file, or only where none is.
+void SaveThroughTemporary(const std::string& path, std::string_view bytes, bool ownerOnly, bool replace)
+{
+    std::string tempPath;
+    Fd file = CreateTemporary(path, tempPath);
+    try {
+        KeepMode(file.get(), path, ownerOnly);
+        WriteAll(file.get(), bytes);
+        Check(SaveFileCalls().fsync(file.get()));
+        Check(::close(file.release()));
+        Check(replace ? ::rename(tempPath.c_str(), path.c_str())
+                      : ::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE));
+    } catch (...) {
+        ::unlink(tempPath.c_str());
+        throw;
+    }
+    SyncDirectory(DirectoryOf(path));
+}
+
+// The rest of the file.
+std::string ReadAll(int fd)
+{
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw IoError::FromErrno(errno);
+        if (n == 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// The file opened for reading; -1 when it does not exist.
+int OpenIfExists(const std::string& path, int flags)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0 && errno != ENOENT) throw IoError::FromErrno(errno);
+    return fd;
+}
+
 }  // namespace
 
 FileCalls& SaveFileCalls()
@@ -83,37 +126,42 @@ FileCalls& SaveFileCalls()
 
 void SaveFileSafely(const std::string& path, std::string_view bytes, bool ownerOnly)
 {
-    std::string tempPath;
-    Fd file = CreateTemporary(path, tempPath);
-    try {
-        KeepMode(file.get(), path, ownerOnly);
-        WriteAll(file.get(), bytes);
-        Check(SaveFileCalls().fsync(file.get()));
-        Check(::close(file.release()));
-        Check(::rename(tempPath.c_str(), path.c_str()));
-    } catch (...) {
-        ::unlink(tempPath.c_str());
-        throw;
-    }
-    SyncDirectory(DirectoryOf(path));
+    SaveThroughTemporary(path, bytes, ownerOnly, true);
+}
+
+void SaveNewFile(const std::string& path, std::string_view bytes)
+{
+    SaveThroughTemporary(path, bytes, true, false);
 }
 
 std::optional<std::string> ReadFileIfExists(const std::string& path)
 {
-    Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        throw IoError::FromErrno(errno);
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw IoError::FromErrno(errno);
-        if (n == 0) return bytes;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
+    const Fd file(OpenIfExists(path, 0));
+    if (file.get() < 0) return std::nullopt;
+    return ReadAll(file.get());
+}
+
+std::optional<std::string> NotOwnFile(const struct stat& status, const std::string& path)
+{
+    if (status.st_uid != ::geteuid()) return path + " belongs to another user";
+    if (status.st_mode & (S_IWGRP | S_IWOTH)) return path + " may be written by others than its owner";
+    return std::nullopt;
+}
+
+std::optional<JudgedFile> ReadJudgedFileIfExists(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Whoever may change a link's target decides what is read through it.
+    const bool link = fd < 0 && errno == ELOOP;
+    if (link) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT) throw IoError::FromErrno(errno);
+    const Fd file(fd);
+    if (file.get() < 0) return std::nullopt;
+    struct stat status{};
+    if (::fstat(file.get(), &status) != 0) throw IoError::FromErrno(errno);
+    JudgedFile judged{ReadAll(file.get()), NotOwnFile(status, path)};
+    if (link) judged.notOwn = path + " is a symbolic link";
+    return judged;
 }
 
 }  // namespace vigil

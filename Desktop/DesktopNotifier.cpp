@@ -56,8 +56,10 @@ void DesktopNotifier::Queue(const AlarmNotice& notice, bool recovery)
 void DesktopNotifier::CloseAll()
 {
     ++closings_;
-    waiting_.clear();
-    for (auto& [host, next] : sending_) next.reset();
+    // Only alarms' notices are withdrawn: a recovery still on its way goes on.
+    std::erase_if(waiting_, [](const auto& waiting) { return !waiting.second; });
+    for (auto& [host, next] : sending_)
+        if (next && !next->second) next.reset();
     for (const auto& [host, id] : shown_) Close(id);
     shown_.clear();
 }

@@ -37,7 +37,8 @@ public:
     // to this one, of normal urgency, which the desktop lets expire as it
     // will and CloseAll leaves alone; it offers no action.
     void ShowRecovery(const AlarmNotice& notice);
-    // Closes the notices still shown.
+    // Closes the alarms' notices still shown and drops those not yet sent;
+    // recoveries' notices are left alone, also those still on their way.
     void CloseAll();
 
 signals:

@@ -116,22 +116,26 @@ void HistoryLog::AskAndClear(const std::function<bool(const std::string& questio
 
 void HistoryLog::LoadHistory(const std::string& path)
 {
-    std::optional<std::string> bytes;
     try {
-        bytes = ReadFileIfExists(path);
+        files_.Load(path, [this](const JudgedFile& file) { Replace(LinesFromFile(WithCrLfLineEnds(file.bytes))); });
     } catch (const IoError&) {
         throw Error("Cannot open file " + path);
     }
-    if (bytes) Replace(LinesFromFile(WithCrLfLineEnds(*bytes)));
 }
 
-void HistoryLog::SaveHistory(const std::string& path) const
+void HistoryLog::SaveHistory(const std::string& path)
 {
     try {
-        SaveFileSafely(path, text_);
+        files_.Save(path, [&] { SaveFileSafely(path, text_); });
     } catch (const SaveError& e) {
         throw Error(e.atCreate ? "Cannot create file " + path : "Stream write error");
     }
+}
+
+void HistoryLog::StartAnew()
+{
+    Clear();
+    files_.Clear();
 }
 
 }  // namespace vigil

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Common/KeptFiles.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -53,13 +55,19 @@ public:
     void LoadHistory(const std::string& path = HistoryFileName);
     // Replaces the file with the text, byte for byte, or keeps the old file
     // whole and throws Error "Cannot create file <path>" or "Stream write error".
-    void SaveHistory(const std::string& path = HistoryFileName) const;
+    // A file that could not be loaded is kept as KeptFiles tells, until
+    // StartAnew.
+    void SaveHistory(const std::string& path = HistoryFileName);
+    // Monitoring starts: the log begins anew, so its saves may replace a
+    // file that could not be loaded.
+    void StartAnew();
 
     void SetListener(HistoryListener* listener) { listener_ = listener; }
 
 private:
     std::string text_;
     HistoryListener* listener_ = nullptr;
+    KeptFiles files_;
 
     void Replace(std::string text);
 };

@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -32,7 +31,9 @@ public:
         for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) sigaddset(&defaults, sig);
         posix_spawnattr_setsigmask(&attr, &none);
         posix_spawnattr_setsigdefault(&attr, &defaults);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        // A group of its own: a Ctrl+C or hang-up of Vigil's terminal is not its end.
+        posix_spawnattr_setpgroup(&attr, 0);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
         posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
@@ -59,19 +60,13 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
 
 const char* EventName(HostEvent::Kind kind) { return kind == HostEvent::Alarm ? "alarm" : "recovery"; }
 
-}  // namespace
-
-std::optional<std::string> UnsafeSettingsFile(const std::string& path)
+int OpenPidfd(pid_t pid)
 {
-    struct stat file{};
-    if (::stat(path.c_str(), &file) != 0) {
-        if (errno == ENOENT) return std::nullopt;
-        return path + " cannot be checked: " + std::strerror(errno);
-    }
-    if (file.st_uid != ::geteuid()) return path + " belongs to another user";
-    if (file.st_mode & (S_IWGRP | S_IWOTH)) return path + " may be written by others than its owner";
-    return std::nullopt;
+    // glibc 2.36's <sys/pidfd.h> declares pidfd_open without C linkage.
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }
+
+}  // namespace
 
 std::vector<std::string> EventEnvironment(const HostEvent& event, const char* const* inherited)
 {
@@ -95,18 +90,17 @@ std::vector<std::string> EventEnvironment(const HostEvent& event, const char* co
     return environment;
 }
 
-EventCommand::EventCommand(std::string settingsPath) : settingsPath_(std::move(settingsPath)) {}
-
 EventCommand::~EventCommand()
 {
     // Not waited for and not stopped: they outlive the program.
     for (int pidfd : running_) ::close(pidfd);
 }
 
-EventCommand::Outcome EventCommand::Run(const std::vector<std::string>& words, const HostEvent& event)
+EventCommand::Outcome EventCommand::Run(const AppliedCommand& command, const HostEvent& event)
 {
+    const std::vector<std::string>& words = command.words;
     if (words.empty()) return {};
-    if (const auto why = UnsafeSettingsFile(settingsPath_)) return Refuse(*why);
+    if (command.refusal) return Refuse(*command.refusal);
     refusalTold_ = false;
     if (running_.size() >= MaxRunning)
         return {Outcome::Dropped, -1,
@@ -119,17 +113,27 @@ EventCommand::Outcome EventCommand::Run(const std::vector<std::string>& words, c
     const int error = ::posix_spawnp(&pid, words[0].c_str(), &setup.actions, &setup.attr, Pointers(arguments).data(),
                                      Pointers(environment).data());
     if (error != 0) return Fail(words[0] + ": " + std::strerror(error));
-    // glibc 2.36's <sys/pidfd.h> declares pidfd_open without C linkage.
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd < 0) {
-        const int watchError = errno;
-        // Reaped at once rather than left a zombie nobody counts out.
-        ::waitpid(pid, nullptr, 0);
-        return Fail(words[0] + ": its end cannot be watched: " + std::strerror(watchError));
-    }
     failureTold_ = false;
-    running_.insert(pidfd);
+    const int pidfd = PidfdOpen()(pid);
+    // Without a descriptor (none left, or a sandbox without them) its end is
+    // looked for by ReapUnwatched instead; nothing waits for it.
+    if (pidfd < 0)
+        unwatched_.insert(pid);
+    else
+        running_.insert(pidfd);
     return {Outcome::Started, pidfd, {}};
+}
+
+bool EventCommand::ReapUnwatched()
+{
+    std::erase_if(unwatched_, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+    return !unwatched_.empty();
+}
+
+int (*&EventCommand::PidfdOpen())(pid_t)
+{
+    static int (*open)(pid_t) = OpenPidfd;
+    return open;
 }
 
 void EventCommand::Ended(int pidfd)

@@ -1,20 +1,15 @@
 #pragma once
 
+#include "Common/CommandWords.h"
 #include "MainForm/HostStateChanges.h"
 
 #include <cstddef>
-#include <optional>
 #include <set>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace vigil {
-
-// Why the settings file may not name a program to run, or nothing when it
-// may: it must belong to the user running the program, and neither its
-// group nor others may write it (as ssh and git ask of their own
-// configuration). A missing file passes: the command was typed, not read.
-std::optional<std::string> UnsafeSettingsFile(const std::string& path);
 
 // The environment of an event's command: the program's own, with
 // VIGIL_EVENT, VIGIL_ADDRESS, VIGIL_REASON, VIGIL_LOCATION,
@@ -35,27 +30,35 @@ public:
     struct Outcome {
         enum Kind { NoCommand, Started, Dropped, Refused, Failed };
         Kind kind = NoCommand;
-        int pidfd = -1;  // Started
+        int pidfd = -1;  // Started; -1 when ReapUnwatched is to look for its end
         // Dropped: the line for standard error. Refused and Failed: the
         // error box's text, empty when the box was shown already.
         std::string message;
     };
 
-    explicit EventCommand(std::string settingsPath);
+    EventCommand() = default;
     ~EventCommand();
     EventCommand(const EventCommand&) = delete;
     EventCommand& operator=(const EventCommand&) = delete;
 
-    // Nothing without words. A refusal is told once until the file passes
-    // again, a failure to start once until a command starts.
-    Outcome Run(const std::vector<std::string>& words, const HostEvent& event);
+    // Nothing without words. A command with a refusal (its text came from a
+    // file that may not name a program to run) is refused; a refusal is told
+    // once until a command passes again, a failure to start once until a
+    // command starts.
+    Outcome Run(const AppliedCommand& command, const HostEvent& event);
     // The command behind pidfd has ended: it is reaped and counted out.
     void Ended(int pidfd);
-    std::size_t Running() const { return running_.size(); }
+    // Reaps, without waiting, the commands started without a descriptor
+    // that have ended, and counts them out; whether any still runs.
+    bool ReapUnwatched();
+    std::size_t Running() const { return running_.size() + unwatched_.size(); }
+
+    // pidfd_open, which tests replace to make it fail.
+    static int (*&PidfdOpen())(pid_t);
 
 private:
-    std::string settingsPath_;
     std::set<int> running_;
+    std::set<pid_t> unwatched_;
     bool refusalTold_ = false;
     bool failureTold_ = false;
 

@@ -36,36 +36,15 @@ void HostMonitor::LoadAtStartUp()
     if (startupLoaded_) return;
     startupLoaded_ = true;
     view_.SetHintDuration(50000);
-    // A damaged block of later settings leaves the record's values read:
-    // the loads go on, and the damage is reported beside any failure of theirs.
-    std::exception_ptr damaged;
-    try {
-        settings_.LoadSettings();
-    } catch (const ExtraSettingsDamaged&) {
-        damaged = std::current_exception();
-    }
-    // A command text that cannot be split (a file edited by hand) is not
-    // run and stops no load either, nor do metrics that cannot be served
-    // where the file says: they are told after them.
-    std::exception_ptr badCommand;
-    RunEveryStep({[&damaged] {
-                      if (damaged) std::rethrow_exception(damaged);
-                  },
-                  [this, &badCommand] {
-                      try {
-                          settings_.ApplySettings(pingInterval_, probe_);
-                      } catch (const CommandTextError&) {
-                          badCommand = std::current_exception();
-                      } catch (const MetricsError&) {
-                          badCommand = std::current_exception();
-                      }
-                      LoadStringGrid(table_);
-                      history_.LoadHistory();
-                      view_.SetHistoryRed();
-                  },
-                  [&badCommand] {
-                      if (badCommand) std::rethrow_exception(badCommand);
-                  }});
+    // No load stops another: settings that cannot be read or applied leave
+    // the rest in force, and the host list and the history load all the
+    // same. Each failure is told, and no later save loses what a file that
+    // failed to load held (see KeptFiles).
+    RunEveryStep({[this] { settings_.LoadSettings(); },
+                  [this] { settings_.ApplySettings(pingInterval_, probe_); },
+                  [this] { LoadHostList(); },
+                  [this] { history_.LoadHistory(); },
+                  [this] { view_.SetHistoryRed(); }});
 }
 
 void HostMonitor::PressStartStop(bool down)
@@ -97,7 +76,7 @@ void HostMonitor::Start()
     view_.ShowCurrentCell();
     blanking_.SetOn(false);
     view_.SetPingTimer(true);
-    history_.Clear();
+    history_.StartAnew();
     table_.ResetStringGrid();
     PackStringGrid(table_);
     view_.SetRunningOptions(true);
@@ -143,7 +122,7 @@ void HostMonitor::Clear()
 void HostMonitor::Exit()
 {
     if (ending_) return;
-    SaveStringGrid(table_);
+    SaveHostList();
     AddHistoryEvent(" Vigil stopped");
     history_.SaveHistory();
     EndProgram();
@@ -182,7 +161,7 @@ void HostMonitor::SaveEveryFile(const Report& report, const char* event)
 {
     if (!startupLoaded_) return;
     try {
-        RunEveryStep({[this] { SaveStringGrid(table_); },
+        RunEveryStep({[this] { SaveHostList(); },
                       [this, event] {
                           if (event) AddHistoryEvent(event);
                           history_.SaveHistory();
@@ -256,7 +235,17 @@ void HostMonitor::SaveAndShowHistory()
 
 void HostMonitor::SaveHostListAtOnce()
 {
-    unwatchedSaves_.Save(HostListFileName, [this] { SaveStringGrid(table_); });
+    unwatchedSaves_.Save(HostListFileName, [this] { SaveHostList(); });
+}
+
+void HostMonitor::LoadHostList()
+{
+    hostListFile_.Load(HostListFileName, [this](const JudgedFile& file) { HostList::Decode(table_, file.bytes); });
+}
+
+void HostMonitor::SaveHostList()
+{
+    hostListFile_.Save(HostListFileName, [this] { SaveStringGrid(table_); });
 }
 
 }  // namespace vigil

@@ -3,6 +3,7 @@
 // The host monitor: the behaviour behind the main window, and the probe
 // that a tick has begun.
 #include "Common/FailingSaves.h"
+#include "Common/KeptFiles.h"
 #include "ICMP/EchoProbe.h"
 #include "ICMP/SweepPlan.h"
 #include "MainForm/CommandQueue.h"
@@ -13,6 +14,7 @@
 #include "Results/ProbeRecord.h"
 
 #include <ctime>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,9 +49,10 @@ public:
 
     // Writes the captions; monitoring is stopped.
     void WriteCaptions();
-    // The start-up loads; they run at the first showing only. The first
-    // failure ends them, except a damaged block of later settings in the
-    // settings file: that is thrown once the other loads have run.
+    // The start-up loads; they run at the first showing only. Each runs
+    // whatever the ones before it met; their failures are thrown together
+    // at the end. A file that failed to load is kept from the saves as
+    // KeptFiles tells (the history until the next Start).
     void LoadAtStartUp();
     // A press of the start/stop button: silences the alarm and withdraws
     // its desktop notices at once, then starts or stops once no tick is in
@@ -144,6 +147,9 @@ private:
     CommandQueue commands_;
     ProbeInterval pingInterval_;
     FailingSaves unwatchedSaves_;
+    KeptFiles hostListFile_;
+    // A Tries text that did not convert, to be told once the row is whole.
+    std::exception_ptr triesError_;
     Sweeper* sweeper_ = nullptr;
     bool sweeping_ = false;
     HostStateChanges stateChanges_;
@@ -174,6 +180,8 @@ private:
     // reader of the file is not kept waiting while the window paints.
     void SaveAndShowHistory();
     void SaveHostListAtOnce();
+    void LoadHostList();
+    void SaveHostList();
 };
 
 }  // namespace vigil

@@ -1,6 +1,7 @@
 // The host monitor's probe cycle: each tick probes the next host in turn,
 // writes its outcome to its row and raises its alarm when it has failed
 // too often.
+#include "Common/EveryStep.h"
 #include "Common/IntConversion.h"
 #include "History/HistoryLog.h"
 #include "ICMP/TcpTarget.h"
@@ -11,6 +12,7 @@
 #include "MainForm/TableOrder.h"
 #include "Settings/SettingsValues.h"
 
+#include <exception>
 #include <utility>
 
 namespace vigil {
@@ -65,6 +67,7 @@ std::optional<PendingProbe> HostMonitor::BeginMissedTick()
 
 void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& outcome)
 {
+    std::exception_ptr failed;
     {
         struct Release {
             CommandQueue& commands;
@@ -72,14 +75,19 @@ void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& out
         } release{commands_};
         // An abandoned probe: the files are saved, the row keeps its result.
         if (ending_) return;
-        RecordProbe(pending.row, outcome, pending.sent);
+        try {
+            RecordProbe(pending.row, outcome, pending.sent);
+        } catch (...) {
+            failed = std::current_exception();
+        }
         if (settings_.AutoSort())
             SortStringGrid(table_);
         AdvancePingRow();
         view_.SetBusyCursor(false);
     }
-    // Last, so that a failing save leaves the tick whole.
-    if (std::exchange(alarmLogged_, false)) SaveAndShowHistory();
+    // Last, so that a failing save or row leaves the tick whole.
+    RunEveryStep({[&failed] { if (failed) std::rethrow_exception(failed); },
+                  [this] { if (std::exchange(alarmLogged_, false)) SaveAndShowHistory(); }});
 }
 
 void HostMonitor::RecordProbe(int row, const EchoOutcome& outcome, WallClock::time_point sent)
@@ -93,6 +101,8 @@ void HostMonitor::RecordProbe(int row, const EchoOutcome& outcome, WallClock::ti
     } else
         alarm = RecordFailure(row, outcome.status);
     TellOutcome(row, outcome, sent, alarm);
+    // A Tries text that does not convert is told once the row is whole.
+    if (const auto error = std::exchange(triesError_, nullptr)) std::rethrow_exception(error);
 }
 
 void HostMonitor::TellOutcome(int row, const EchoOutcome& outcome, WallClock::time_point sent, bool alarm)
@@ -131,7 +141,7 @@ bool HostMonitor::RecordFailure(int row, EchoStatus status)
     const char* reason = ReasonFor(status);
     const std::int64_t raised = std::int64_t{StrToInt(table_.Text(Table::TriesCol, row))} + 1;
     table_.SetText(Table::TriesCol, row, std::to_string(raised));
-    const bool alarm = StrToInt(table_.Text(Table::TriesCol, row)) > StrToInt(settings_.Tries());
+    const bool alarm = StrToInt(table_.Text(Table::TriesCol, row)) > settings_.TriesInForce(triesError_);
     if (alarm) RaiseAlarm(row, reason);
     table_.SetTag(Table::AddressCol, row, Table::Red);
     table_.SetText(Table::TimeCol, row, "> " + settings_.AlarmTreshold());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/CommandWords.h"
 #include "MainForm/HostStateChanges.h"
 
 #include <string>
@@ -40,7 +41,7 @@ public:
     virtual void AnnounceAlarm(const AlarmNotice& notice) = 0;
     // A host went down or came back (see HostStateChanges): the desktop
     // hears of a recovery, and the applied command, if any, runs.
-    virtual void HostStateChanged(const HostEvent& /*event*/, const std::vector<std::string>& /*command*/) {}
+    virtual void HostStateChanged(const HostEvent& /*event*/, const AppliedCommand& /*command*/) {}
     // The user acknowledged the alarms: the desktop's notices of them go.
     virtual void WithdrawAlarmNotices() = 0;
     // A Yes/No question; true for Yes.

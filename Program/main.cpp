@@ -1,4 +1,5 @@
 #include "Common/FolderLock.h"
+#include "Common/StandardDescriptors.h"
 #include "Common/Window/MessageBoxes.h"
 #include "History/HistoryLog.h"
 #include "ICMP/FatalError.h"
@@ -18,6 +19,7 @@
 
 int main(int argc, char* argv[])
 {
+    vigil::OpenClosedStandardDescriptors();
     if (const auto status = vigil::HandleCommandLine(argc, argv)) return *status;
 
     vigil::VigilApplication app(argc, argv);

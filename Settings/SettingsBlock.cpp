@@ -13,7 +13,7 @@ constexpr std::size_t CrcSize = 4;
 
 using Fields = std::map<std::uint16_t, std::string_view>;
 
-void PutField(std::string& out, FieldId id, std::string_view value)
+void PutField(std::string& out, std::uint16_t id, std::string_view value)
 {
     PutNumber(out, id, 2);
     PutNumber(out, static_cast<std::uint32_t>(value.size()), 2);
@@ -39,44 +39,50 @@ std::optional<Fields> ParseFields(ByteReader& in)
     return fields;
 }
 
-// A flag field holds one byte; absent, it keeps its default.
-bool ReadFlag(const Fields& fields, FieldId id, bool& flag)
+// A known field, taken out of fields, so that the unknown ones remain.
+std::optional<std::string_view> TakeField(Fields& fields, FieldId id)
 {
     const auto found = fields.find(id);
-    if (found == fields.end()) return true;
-    if (found->second.size() != 1) return false;
-    flag = found->second[0] != 0;
+    if (found == fields.end()) return std::nullopt;
+    const std::string_view value = found->second;
+    fields.erase(found);
+    return value;
+}
+
+// A flag field holds one byte; absent, it keeps its default.
+bool ReadFlag(Fields& fields, FieldId id, bool& flag)
+{
+    const auto value = TakeField(fields, id);
+    if (!value) return true;
+    if (value->size() != 1) return false;
+    flag = (*value)[0] != 0;
     return true;
 }
 
 // A text field holds UTF-8 bytes; absent, it keeps its default.
-void ReadText(const Fields& fields, FieldId id, std::string& text)
+void ReadText(Fields& fields, FieldId id, std::string& text)
 {
-    const auto found = fields.find(id);
-    if (found != fields.end()) text = found->second;
+    if (const auto value = TakeField(fields, id)) text = *value;
 }
 
 }  // namespace
 
-std::string Encode(const ExtraSettings& settings)
+std::string Encode(const ExtraSettings& settings, const UnreadSettings& unread)
 {
-    if (settings == ExtraSettings{}) return {};
-    std::string out(Magic);
-    PutNumber(out, Version, 1);
-    std::string fields;
-    std::uint32_t count = 0;
-    const auto put = [&](FieldId id, std::string_view value) {
-        PutField(fields, id, value);
-        ++count;
-    };
+    if (!unread.newerBlock.empty()) return unread.newerBlock;
+    std::map<std::uint16_t, std::string> fields = unread.fields;
+    const auto put = [&fields](FieldId id, std::string_view value) { fields[id] = value; };
     if (settings.probeAllHosts) put(ProbeAllHostsField, "\x01");
-    const auto putText = [&](FieldId id, std::string_view text) {
+    const auto putText = [&put](FieldId id, std::string_view text) {
         if (!text.empty()) put(id, text.substr(0, Utf8::CutLength(text, 0xFFFF)));
     };
     putText(RunOnAlarmField, settings.runOnAlarm);
     putText(MetricsAddressField, settings.metricsAddress);
-    PutNumber(out, count, 2);
-    out += fields;
+    if (fields.empty()) return {};
+    std::string out(Magic);
+    PutNumber(out, Version, 1);
+    PutNumber(out, static_cast<std::uint32_t>(fields.size()), 2);
+    for (const auto& [id, value] : fields) PutField(out, id, value);
     PutNumber(out, Crc32(out), CrcSize);
     return out;
 }
@@ -90,12 +96,18 @@ Decoded Decode(std::string_view tail)
     ByteReader crc(tail.substr(covered.size()));
     if (crc.Number(CrcSize) != Crc32(covered)) return damaged;
     ByteReader in(covered.substr(Magic.size()));
-    if (in.Number(1) != Version) return {};
-    const auto fields = ParseFields(in);
+    const auto version = in.Number(1);
     Decoded decoded;
-    if (!fields || !ReadFlag(*fields, ProbeAllHostsField, decoded.settings.probeAllHosts)) return damaged;
+    if (version > Version) {
+        decoded.unread.newerBlock = tail;
+        return decoded;
+    }
+    auto fields = ParseFields(in);
+    if (version != Version || !fields || !ReadFlag(*fields, ProbeAllHostsField, decoded.settings.probeAllHosts))
+        return damaged;
     ReadText(*fields, RunOnAlarmField, decoded.settings.runOnAlarm);
     ReadText(*fields, MetricsAddressField, decoded.settings.metricsAddress);
+    for (const auto& [id, value] : *fields) decoded.unread.fields.emplace(id, value);
     return decoded;
 }
 

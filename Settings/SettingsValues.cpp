@@ -5,10 +5,10 @@
 #include "Common/IntervalTimer.h"
 #include "Common/SafeSave.h"
 #include "ICMP/EchoProbe.h"
-#include "Settings/SettingsBlock.h"
 #include "Settings/SettingsRecord.h"
 
 #include <exception>
+#include <utility>
 
 namespace vigil {
 
@@ -44,8 +44,23 @@ void SettingsValues::SetAudibleAlarm(bool on)
 void SettingsValues::SetAutoSort(bool on) { SetFlag(autoSort_, on); }
 void SettingsValues::SetAlwaysResolve(bool on) { SetFlag(alwaysResolve_, on); }
 void SettingsValues::SetProbeAllHosts(bool on) { SetFlag(probeAllHosts_, on); }
-void SettingsValues::SetRunOnAlarm(std::string text) { SetText(runOnAlarm_, std::move(text)); }
 void SettingsValues::SetMetricsAddress(std::string text) { SetText(metricsAddress_, std::move(text)); }
+void SettingsValues::SetRunOnAlarm(std::string text)
+{
+    if (text != runOnAlarm_) runOnAlarmNotOwn_.reset();
+    SetText(runOnAlarm_, std::move(text));
+}
+
+int SettingsValues::TriesInForce(std::exception_ptr& told)
+{
+    try {
+        lastValidTries_ = StrToInt(tries_);
+        triesErrorTold_ = false;
+    } catch (const Error&) {
+        if (!std::exchange(triesErrorTold_, true)) told = std::current_exception();
+    }
+    return lastValidTries_;
+}
 
 void SettingsValues::StayOnTopClick()
 {
@@ -56,10 +71,13 @@ void SettingsValues::StayOnTopClick()
 
 void SettingsValues::LoadSettings(const std::string& path)
 {
-    const auto bytes = ReadFileIfExists(path);
-    if (!bytes) return;
-    const StoredSettings stored = SettingsRecord::Decode(*bytes);
-    const auto extra = SettingsBlock::Decode(std::string_view(*bytes).substr(SettingsRecord::Size));
+    files_.Load(path, [this](const JudgedFile& file) { ReadSettings(file); });
+}
+
+void SettingsValues::ReadSettings(const JudgedFile& file)
+{
+    const StoredSettings stored = SettingsRecord::Decode(file.bytes);
+    const auto extra = SettingsBlock::Decode(std::string_view(file.bytes).substr(SettingsRecord::Size));
     SetAlarmTreshold(stored.alarmTreshold);
     SetPingInterval(stored.pingInterval);
     SetAudibleAlarm(stored.audibleAlarm);
@@ -69,14 +87,22 @@ void SettingsValues::LoadSettings(const std::string& path)
     SetProbeAllHosts(extra.settings.probeAllHosts);
     SetRunOnAlarm(extra.settings.runOnAlarm);
     SetMetricsAddress(extra.settings.metricsAddress);
+    runOnAlarmNotOwn_ = file.notOwn;
+    if (unread_ != extra.unread) {
+        // Whether a newer block is kept shows in the view.
+        unread_ = extra.unread;
+        if (listener_) listener_->SettingsChanged();
+    }
     if (extra.damaged) throw ExtraSettingsDamaged();
 }
 
-void SettingsValues::SaveSettings(const std::string& path) const
+void SettingsValues::SaveSettings(const std::string& path)
 {
     const StoredSettings stored{alarmTreshold_, pingInterval_, audibleAlarm_, autoSort_, alwaysResolve_, tries_};
-    SaveFileSafely(path, SettingsRecord::Encode(stored) + SettingsBlock::Encode({probeAllHosts_, runOnAlarm_, metricsAddress_}),
-                   !runOnAlarm_.empty());
+    const std::string bytes =
+        SettingsRecord::Encode(stored) + SettingsBlock::Encode({probeAllHosts_, runOnAlarm_, metricsAddress_}, unread_);
+    const bool ownerOnly = !runOnAlarm_.empty() || unread_ != UnreadSettings{};
+    files_.Save(path, [&] { SaveFileSafely(path, bytes, ownerOnly); });
 }
 
 void SettingsValues::ApplySettings(IntervalTimer& pingTimer, EchoProbe& probe)
@@ -87,7 +113,7 @@ void SettingsValues::ApplySettings(IntervalTimer& pingTimer, EchoProbe& probe)
     // A command that cannot be split keeps no other setting from its force.
     std::exception_ptr badCommand;
     try {
-        appliedRunOnAlarm_ = SplitCommandWords(runOnAlarm_);
+        appliedRunOnAlarm_ = {SplitCommandWords(runOnAlarm_), runOnAlarmNotOwn_};
     } catch (const CommandTextError&) {
         badCommand = std::current_exception();
     }

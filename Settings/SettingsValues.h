@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Common/CommandWords.h"
 #include "Common/Errors.h"
 #include "Metrics/MetricsAddress.h"
+#include "Common/KeptFiles.h"
+#include "Settings/SettingsBlock.h"
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -51,9 +55,20 @@ public:
     // Every host gets an echo request each interval, not one host per tick.
     bool ProbeAllHosts() const { return probeAllHosts_; }
     // The command run at each change of a host's state, as typed, and its
-    // words as the latest ApplySettings split them; empty for none.
+    // words as the latest ApplySettings split them; empty for none. A text
+    // read from a file carries that file's verdict, taken from the
+    // descriptor it was read from, until a text of another value is set;
+    // the applied command carries it on.
     const std::string& RunOnAlarm() const { return runOnAlarm_; }
-    const std::vector<std::string>& AppliedRunOnAlarm() const { return appliedRunOnAlarm_; }
+    const AppliedCommand& AppliedRunOnAlarm() const { return appliedRunOnAlarm_; }
+    // The file held a block of a higher version: its settings are not
+    // read, their controls are not to be used, and a save keeps the block.
+    bool NewerBlockKept() const { return !unread_.newerBlock.empty(); }
+    // Tries as a number to count with: the text converted, or while it does
+    // not convert the last text that did (the initial value at first). Its
+    // conversion error is handed to told the first time only, and again
+    // only after a text that converted.
+    int TriesInForce(std::exception_ptr& told);
     // Where the metrics are served, as typed ("127.0.0.1:9100"); empty for nowhere.
     const std::string& MetricsAddress() const { return metricsAddress_; }
 
@@ -85,12 +100,16 @@ public:
     // Reads the file's record into the six stored values and its block into
     // the later settings; a missing file changes nothing. Throws IoError
     // with no value changed, and ExtraSettingsDamaged once the record's
-    // values and the block's defaults are set.
+    // values and the block's defaults are set. The block's fields of
+    // unknown ids, or a whole block of a higher version, are kept for the
+    // save.
     void LoadSettings(const std::string& path = SettingsFileName);
     // Replaces the file safely: on a failure the old file stays whole. A
-    // file that holds a command is left readable and writable by its owner
-    // only, so that it passes the check before the command runs.
-    void SaveSettings(const std::string& path = SettingsFileName) const;
+    // file that holds a command, or settings of a newer program, is left
+    // readable and writable by its owner only, so that it passes the check
+    // before the command runs. After a load that failed, the file is kept
+    // as KeptFiles tells.
+    void SaveSettings(const std::string& path = SettingsFileName);
     // Converts and pushes the interval into the probe timer, then the
     // threshold into the probe's time-out, then AlwaysResolve into the probe,
     // then splits the command into its words, then checks the metrics
@@ -112,7 +131,12 @@ private:
     bool alwaysResolve_ = true;
     bool probeAllHosts_ = false;
     std::string runOnAlarm_;
-    std::vector<std::string> appliedRunOnAlarm_;
+    std::optional<std::string> runOnAlarmNotOwn_;
+    AppliedCommand appliedRunOnAlarm_;
+    UnreadSettings unread_;
+    KeptFiles files_;
+    int lastValidTries_ = 5;
+    bool triesErrorTold_ = false;
     std::string metricsAddress_;
     MetricsHook metricsHook_;
 
@@ -120,6 +144,7 @@ private:
     std::function<void(bool)> stayOnTopHook_;
     SettingsListener* listener_ = nullptr;
 
+    void ReadSettings(const JudgedFile& file);
     void SetText(std::string& value, std::string text);
     // Whether the flag changed.
     bool SetFlag(bool& flag, bool on);

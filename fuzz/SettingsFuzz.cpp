@@ -19,13 +19,15 @@ bool SavedAsItFits(const std::string& read, const std::string& again, std::size_
 }
 
 // The block behind the record: a damaged one gives the defaults, and what
-// was read comes back the same, undamaged, after a save.
+// was read comes back the same, undamaged, after a save: the settings, the
+// fields of unknown ids and a block of a higher version.
 bool BlockSavedAsRead(std::string_view tail)
 {
     const auto read = vigil::SettingsBlock::Decode(tail);
-    if (read.damaged && read.settings != vigil::ExtraSettings{}) return false;
-    const auto again = vigil::SettingsBlock::Decode(vigil::SettingsBlock::Encode(read.settings));
-    return !again.damaged && again.settings == read.settings;
+    if (read.damaged && (read.settings != vigil::ExtraSettings{} || read.unread != vigil::UnreadSettings{}))
+        return false;
+    const auto again = vigil::SettingsBlock::Decode(vigil::SettingsBlock::Encode(read.settings, read.unread));
+    return !again.damaged && again.settings == read.settings && again.unread == read.unread;
 }
 
 }  // namespace

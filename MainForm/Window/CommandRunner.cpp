@@ -8,9 +8,12 @@
 
 namespace vigil {
 
-CommandRunner::CommandRunner(std::string settingsPath, QObject* parent)
-    : QObject(parent), command_(std::move(settingsPath))
+CommandRunner::CommandRunner(QObject* parent) : QObject(parent)
 {
+    reaper_.setInterval(200);
+    connect(&reaper_, &QTimer::timeout, this, [this] {
+        if (!command_.ReapUnwatched()) reaper_.stop();
+    });
 }
 
 CommandRunner::~CommandRunner()
@@ -19,11 +22,16 @@ CommandRunner::~CommandRunner()
     qDeleteAll(findChildren<QSocketNotifier*>(Qt::FindDirectChildrenOnly));
 }
 
-void CommandRunner::Run(const std::vector<std::string>& words, const HostEvent& event)
+void CommandRunner::Run(const AppliedCommand& command, const HostEvent& event)
 {
-    const EventCommand::Outcome outcome = command_.Run(words, event);
+    const EventCommand::Outcome outcome = command_.Run(command, event);
     switch (outcome.kind) {
-    case EventCommand::Outcome::Started: Watch(outcome.pidfd); break;
+    case EventCommand::Outcome::Started:
+        if (outcome.pidfd >= 0)
+            Watch(outcome.pidfd);
+        else
+            reaper_.start();
+        break;
     case EventCommand::Outcome::Dropped: std::fprintf(stderr, "%s\n", outcome.message.c_str()); break;
     case EventCommand::Outcome::Refused:
     case EventCommand::Outcome::Failed:

@@ -73,7 +73,7 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     notifier_ = new DesktopNotifier(this);
     connect(notifier_, &DesktopNotifier::activated, this, &TMainFrm::BringToFront);
     AddPanelIcon();
-    commandRunner_ = new CommandRunner(SettingsFileName, this);
+    commandRunner_ = new CommandRunner(this);
 
     monitor_.WriteCaptions();
     SetRunningOptions(false);
@@ -347,7 +347,7 @@ void TMainFrm::WithdrawAlarmNotices()
     notifier_->CloseAll();
 }
 
-void TMainFrm::HostStateChanged(const HostEvent& event, const std::vector<std::string>& command)
+void TMainFrm::HostStateChanged(const HostEvent& event, const AppliedCommand& command)
 {
     if (event.kind == HostEvent::Recovery) notifier_->ShowRecovery(MakeRecoveryNotice(event));
     commandRunner_->Run(command, event);

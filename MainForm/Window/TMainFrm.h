@@ -115,7 +115,7 @@ private:
     void Beep() override;
     void AnnounceAlarm(const AlarmNotice& notice) override;
     void WithdrawAlarmNotices() override;
-    void HostStateChanged(const HostEvent& event, const std::vector<std::string>& command) override;
+    void HostStateChanged(const HostEvent& event, const AppliedCommand& command) override;
     bool Ask(const std::string& question) override;
     void ShowFindMessage(const std::string& message) override;
     void EndProgram() override;

@@ -60,6 +60,8 @@ TSettingsFrm::TSettingsFrm(SettingsValues& values, CommandQueue& commands, Inter
                                  "Serve every host's results to Prometheus at this address and port, such as "
                                  "127.0.0.1:9100; empty for off",
                                  316, &SettingsValues::SetMetricsAddress);
+    for (QWidget* control : std::initializer_list<QWidget*>{probeAllHosts_, runOnAlarm_, metricsAddress_})
+        laterControls_.emplace_back(control, control->toolTip());
 
     values_.SetListener(this);
     SettingsChanged();
@@ -133,6 +135,18 @@ void TSettingsFrm::SettingsChanged()
                            std::pair{probeAllHosts_, values_.ProbeAllHosts()}}) {
         QSignalBlocker block(box);
         box->setChecked(on);
+    }
+    ShowNewerBlockKept();
+}
+
+void TSettingsFrm::ShowNewerBlockKept()
+{
+    const bool kept = values_.NewerBlockKept();
+    for (const auto& [control, hint] : laterControls_) {
+        control->setEnabled(!kept);
+        control->setToolTip(kept ? QStringLiteral("Vigil.cfg holds settings of a newer Vigil: they are kept as "
+                                                  "they are, and this one neither applies nor changes them")
+                                 : hint);
     }
 }
 

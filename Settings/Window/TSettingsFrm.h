@@ -5,6 +5,10 @@
 #include "Settings/SettingsValues.h"
 
 #include <QDialog>
+#include <QString>
+
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -55,6 +59,9 @@ private:
     QCheckBox* probeAllHosts_;
     QLineEdit* runOnAlarm_;
     QLineEdit* metricsAddress_;
+    // The controls of the settings kept in the block after the record, each
+    // with its own tooltip.
+    std::vector<std::pair<QWidget*, QString>> laterControls_;
 
     NumberBox* AddNumberRow(const char* label, const char* hint, const char* unit, int top,
                             NumberRange range, void (SettingsValues::*set)(std::string));
@@ -64,6 +71,9 @@ private:
     QLineEdit* AddTextBox(const char* label, const char* hint, int top, void (SettingsValues::*set)(std::string));
     static void ShowText(QLineEdit* box, const std::string& value);
     void SettingsChanged() override;
+    // A block of a newer program is kept: its settings' controls are
+    // disabled, their tooltip saying why.
+    void ShowNewerBlockKept();
 };
 
 }  // namespace vigil

@@ -1,10 +1,15 @@
 #include "MainForm/EventCommand.h"
 
+#include "Common/SafeSave.h"
+#include "Settings/SettingsFakes.h"
+
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <sstream>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +26,9 @@ using Outcome = EventCommand::Outcome;
 
 const HostEvent Alarm{HostEvent::Alarm, "10.0.0.9", "No response from", "hall", "switch", "rack 2",
                       "12/15/26 10:00:00"};
+
+// Text the user typed: it runs wherever it is.
+AppliedCommand Typed(std::vector<std::string> words) { return {std::move(words), std::nullopt}; }
 
 bool EndsWithin(int pidfd, int milliseconds)
 {
@@ -48,7 +56,10 @@ TEST_P(SettingsFileRule, OnlyTheUsersOwnFileThatNoOneElseMayWritePasses)
     if (c.otherOwner) {
         ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
     }
-    const auto why = UnsafeSettingsFile(path);
+    const auto read = ReadJudgedFileIfExists(path);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->bytes, "x");
+    const auto& why = read->notOwn;
     if (!c.refusal) {
         EXPECT_EQ(why, std::nullopt);
     } else {
@@ -64,10 +75,19 @@ INSTANTIATE_TEST_SUITE_P(Modes, SettingsFileRule, testing::Values(
     ModeCase{"AnotherUsers", 0600, true, " belongs to another user"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SettingsFileRuleMissing, AMissingFilePasses)
+TEST(SettingsFileRuleLink, ALinkIsReadThroughButNeverPasses)
 {
     TempDir dir;
-    EXPECT_EQ(UnsafeSettingsFile(dir.File("Vigil.cfg")), std::nullopt);
+    const std::string own = dir.File("own");
+    WriteFile(own, "x");
+    ASSERT_EQ(::chmod(own.c_str(), 0600), 0);
+    const std::string path = dir.File("Vigil.cfg");
+    std::filesystem::create_symlink(own, path);
+    const auto read = ReadJudgedFileIfExists(path);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->bytes, "x");
+    EXPECT_EQ(read->notOwn, path + " is a symbolic link");
+    EXPECT_EQ(ReadJudgedFileIfExists(dir.File("missing")), std::nullopt);
 }
 
 TEST(EventEnvironment, TheEventReplacesInheritedVariablesOfItsNames)
@@ -86,12 +106,12 @@ TEST(EventEnvironment, TheEventReplacesInheritedVariablesOfItsNames)
 class EventCommandTest : public testing::Test {
 protected:
     TempDir dir;
-    EventCommand command{dir.File("Vigil.cfg")};
+    EventCommand command;
 
-    std::vector<std::string> Waiting(int n)
+    AppliedCommand Waiting(int n)
     {
         // Runs until its stop file appears.
-        return {"sh", "-c", "while [ ! -e \"$0\" ]; do sleep 0.02; done", dir.File("stop" + std::to_string(n))};
+        return Typed({"sh", "-c", "while [ ! -e \"$0\" ]; do sleep 0.02; done", dir.File("stop" + std::to_string(n))});
     }
     void Stop(int n) { WriteFile(dir.File("stop" + std::to_string(n)), ""); }
 };
@@ -111,7 +131,7 @@ TEST_F(EventCommandTest, InputIsEmptyAndOutputGoesToStandardError)
     {
         const ErrorOutputTo errors(log);
         const Redirected input(STDIN_FILENO, endless[0]);
-        outcome = command.Run({"sh", "-c", "echo out:$VIGIL_EVENT; echo err >&2; cat; echo input-ended"}, Alarm);
+        outcome = command.Run(Typed({"sh", "-c", "echo out:$VIGIL_EVENT; echo err >&2; cat; echo input-ended"}), Alarm);
     }
     ::close(endless[0]);
     ASSERT_EQ(outcome.kind, Outcome::Started);
@@ -153,42 +173,116 @@ TEST_F(EventCommandTest, BeyondSixteenRunningAnEventIsDroppedUntilOneEnds)
 
 TEST_F(EventCommandTest, AProgramThatCannotStartIsToldOnceUntilOneStarts)
 {
-    const std::vector<std::string> missing{"vigil-no-such-program", "x"};
+    const AppliedCommand missing = Typed({"vigil-no-such-program", "x"});
     const Outcome first = command.Run(missing, Alarm);
     EXPECT_EQ(first.kind, Outcome::Failed);
     EXPECT_EQ(first.message, "The command to run on alarm cannot be started: vigil-no-such-program: "
                              "No such file or directory");
     EXPECT_EQ(command.Run(missing, Alarm).message, "");
-    const Outcome started = command.Run({"true"}, Alarm);
+    const Outcome started = command.Run(Typed({"true"}), Alarm);
     ASSERT_EQ(started.kind, Outcome::Started);
     EXPECT_NE(command.Run(missing, Alarm).message, "");
     ASSERT_TRUE(EndsWithin(started.pidfd, 5000));
     command.Ended(started.pidfd);
 }
 
-TEST_F(EventCommandTest, AnUnsafeSettingsFileRunsNothingAndIsToldOnceUntilItPasses)
+TEST_F(EventCommandTest, ACommandWithARefusalRunsNothingAndIsToldOnceUntilOnePasses)
 {
-    const std::string cfg = dir.File("Vigil.cfg");
     const std::string marker = dir.File("ran");
-    const std::vector<std::string> touch{"touch", marker};
-    WriteFile(cfg, "x");
-    ASSERT_EQ(::chmod(cfg.c_str(), 0666), 0);
-    const Outcome refused = command.Run(touch, Alarm);
-    EXPECT_EQ(refused.kind, Outcome::Refused);
-    EXPECT_EQ(refused.message, "The command to run on alarm is not run: " + cfg + " may be written by others than its owner");
-    EXPECT_EQ(command.Run(touch, Alarm).message, "");
+    const AppliedCommand refused{{"touch", marker}, "Vigil.cfg may be written by others than its owner"};
+    const Outcome first = command.Run(refused, Alarm);
+    EXPECT_EQ(first.kind, Outcome::Refused);
+    EXPECT_EQ(first.message, "The command to run on alarm is not run: Vigil.cfg may be written by others than its owner");
+    EXPECT_EQ(command.Run(refused, Alarm).message, "");
     EXPECT_FALSE(std::filesystem::exists(marker));
 
-    ASSERT_EQ(::chmod(cfg.c_str(), 0600), 0);
-    const Outcome started = command.Run(touch, Alarm);
+    const Outcome started = command.Run(Typed({"touch", marker}), Alarm);
     ASSERT_EQ(started.kind, Outcome::Started);
     ASSERT_TRUE(EndsWithin(started.pidfd, 5000));
     command.Ended(started.pidfd);
     EXPECT_TRUE(std::filesystem::exists(marker));
-    ASSERT_EQ(::chmod(cfg.c_str(), 0620), 0);
-    const Outcome again = command.Run(touch, Alarm);
+    const Outcome again = command.Run(refused, Alarm);
     EXPECT_EQ(again.kind, Outcome::Refused);
-    EXPECT_NE(again.message, "") << "told again once the file had passed";
+    EXPECT_NE(again.message, "") << "told again once a command had passed";
+}
+
+// The verdict on a settings file is taken from what was read: a name
+// swapped afterwards, even for a link to a file of the user's own, runs
+// nothing, and text typed into the box runs.
+TEST_F(EventCommandTest, TheVerdictComesWithTheTextReadAndNotFromThePathLater)
+{
+    const std::string cfg = dir.File("Vigil.cfg");
+    const std::string marker = dir.File("ran");
+    SettingsValues planted;
+    planted.SetRunOnAlarm("touch " + marker);
+    planted.SaveSettings(cfg);
+    ASSERT_EQ(::chmod(cfg.c_str(), 0664), 0);
+    SettingsValues settings;
+    settings.LoadSettings(cfg);
+    test::RecordingTimer timer;
+    test::RecordingProbe probe;
+    settings.ApplySettings(timer, probe);
+
+    const std::string own = dir.File("Vigil.lst");
+    WriteFile(own, "hosts");
+    ASSERT_EQ(::chmod(own.c_str(), 0600), 0);
+    ASSERT_EQ(::unlink(cfg.c_str()), 0);
+    std::filesystem::create_symlink(own, cfg);
+    EXPECT_EQ(command.Run(settings.AppliedRunOnAlarm(), Alarm).kind, Outcome::Refused);
+    ASSERT_EQ(::unlink(cfg.c_str()), 0);
+    EXPECT_EQ(command.Run(settings.AppliedRunOnAlarm(), Alarm).kind, Outcome::Refused) << "nor when it is gone";
+    EXPECT_FALSE(std::filesystem::exists(marker));
+
+    settings.SetRunOnAlarm("touch  " + marker);
+    settings.ApplySettings(timer, probe);
+    const Outcome typed = command.Run(settings.AppliedRunOnAlarm(), Alarm);
+    ASSERT_EQ(typed.kind, Outcome::Started);
+    ASSERT_TRUE(EndsWithin(typed.pidfd, 5000));
+    command.Ended(typed.pidfd);
+    EXPECT_TRUE(std::filesystem::exists(marker));
+}
+
+TEST_F(EventCommandTest, EachCommandLeadsAProcessGroupOfItsOwn)
+{
+    const std::string seen = dir.File("seen");
+    // Its process id and its process group's, from /proc.
+    const Outcome started = command.Run(
+        Typed({"sh", "-c", "echo $$ $(cut -d' ' -f5 /proc/$$/stat) > \"$0\"", seen}), Alarm);
+    ASSERT_EQ(started.kind, Outcome::Started);
+    ASSERT_TRUE(EndsWithin(started.pidfd, 5000));
+    command.Ended(started.pidfd);
+    std::istringstream line(ReadFile(seen));
+    pid_t pid = 0, group = 0;
+    line >> pid >> group;
+    EXPECT_GT(pid, 0);
+    EXPECT_EQ(group, pid);
+    EXPECT_NE(group, ::getpgrp());
+}
+
+// Without a process descriptor the start does not wait for the command's
+// end (the test's command ends only after Run returned) and its end is
+// reaped later, without waiting.
+TEST_F(EventCommandTest, WithoutAProcessDescriptorNothingWaitsForTheCommand)
+{
+    struct NoPidfd {
+        int (*saved)(pid_t) = EventCommand::PidfdOpen();
+        NoPidfd()
+        {
+            EventCommand::PidfdOpen() = [](pid_t) {
+                errno = EMFILE;
+                return -1;
+            };
+        }
+        ~NoPidfd() { EventCommand::PidfdOpen() = saved; }
+    } noPidfd;
+    const Outcome started = command.Run(Waiting(0), Alarm);
+    EXPECT_EQ(started.kind, Outcome::Started);
+    EXPECT_EQ(started.pidfd, -1);
+    EXPECT_EQ(command.Running(), 1u);
+    EXPECT_TRUE(command.ReapUnwatched()) << "still running";
+    Stop(0);
+    for (int i = 0; i < 500 && command.ReapUnwatched(); ++i) ::usleep(10000);
+    EXPECT_EQ(command.Running(), 0u);
 }
 
 }  // namespace

@@ -13,10 +13,10 @@ class ChangesView : public test::RecordingView {
 public:
     std::vector<HostEvent> events;
     std::vector<std::vector<std::string>> commands;
-    void HostStateChanged(const HostEvent& event, const std::vector<std::string>& command) override
+    void HostStateChanged(const HostEvent& event, const AppliedCommand& command) override
     {
         events.push_back(event);
-        commands.push_back(command);
+        commands.push_back(command.words);
     }
 };
 

@@ -2,7 +2,13 @@
 
 #include "Common/CommandWords.h"
 #include "Common/Errors.h"
+#include "Common/KeptFiles.h"
 #include "MainForm/HostListFile.h"
+
+#include <cstdio>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vigil {
 namespace {
@@ -170,21 +176,130 @@ TEST_F(MonitorCommands, StartupLoadsInOrderOnce)
     EXPECT_EQ(Cell(T::AddressCol, 1), "typed since") << "a rebuilt window loads nothing again";
 }
 
-TEST_F(MonitorCommands, StartupEndsAtTheFirstFailingLoad)
+// Settings that cannot be read or applied end no load, and Exit then saves
+// the host list and the history that were read, not an empty table.
+struct SettingsFaultCase {
+    const char* name;
+    std::string cfg;  // empty: a directory in the file's place
+    const char* message;
+    int interval;
+};
+
+class SettingsFault : public test::HostMonitorTest, public testing::WithParamInterface<SettingsFaultCase> {};
+
+std::string RecordWithThreshold(const std::string& threshold)
 {
     std::string record(27, '\0');
-    record[0] = 3;
-    record.replace(1, 3, "abc");  // a threshold that does not convert
+    record[0] = static_cast<char>(threshold.size());
+    record.replace(1, threshold.size(), threshold);
     record[15] = 4;
     record.replace(16, 4, "1000");
-    WriteFile("Vigil.cfg", record);
+    return record;
+}
+
+TEST_P(SettingsFault, EndsNoLoadAndExitKeepsTheHostsAndTheHistory)
+{
+    const SettingsFaultCase& c = GetParam();
+    if (c.cfg.empty())
+        std::filesystem::create_directory("Vigil.cfg");
+    else
+        WriteFile("Vigil.cfg", c.cfg);
     MonitorTable saved;
-    saved.SetText(T::AddressCol, 1, "never loaded");
+    saved.SetText(T::AddressCol, 1, "10.0.0.1");
+    saved.SetText(T::AddressCol, 2, "host.example");
     SaveStringGrid(saved);
+    const std::string list = ReadFile("Vigil.lst");
+    WriteFile("Vigil.his", "line one\r\n");
+    try {
+        monitor.LoadAtStartUp();
+        ADD_FAILURE() << "nothing told";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_EQ(view.interval, c.interval);
+    EXPECT_EQ(Cell(T::AddressCol, 2), "host.example");
+    EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "history red"), 1);
+
+    monitor.Exit();
+    EXPECT_TRUE(view.ended);
+    EXPECT_EQ(ReadFile("Vigil.lst"), list);
+    EXPECT_EQ(ReadFile("Vigil.his"), "line one\r\n" + std::string(Stamp) + " Vigil stopped\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsFault, testing::Values(
+    SettingsFaultCase{"TenBytes", std::string(10, '\x01'), "Read beyond end of file", 1000},
+    SettingsFaultCase{"Unreadable", "", "I/O error 21", 1000},
+    SettingsFaultCase{"ThresholdThatDoesNotConvert", RecordWithThreshold("abc"), "'abc' is not a valid integer value",
+                      1000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// As another user, who may write the folder but not read the files: the
+// host list and the history are left as they are by every save until Start
+// begins a new history, and the refusal is told once. Run in a child
+// process that drops root, since root reads every file.
+TEST_F(MonitorCommands, FilesAnotherUserMayNotReadAreNeverReplaced)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+    MonitorTable saved;
+    saved.SetText(T::AddressCol, 1, "10.0.0.1");
+    SaveStringGrid(saved);
+    const std::string list = ReadFile("Vigil.lst");
+    WriteFile("Vigil.his", "the owner's history\r\n");
+    for (const char* file : {"Vigil.lst", "Vigil.his"}) ASSERT_EQ(::chmod(file, 0600), 0);
+    ASSERT_EQ(::chmod(".", 0777), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool dropped = ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+                             ::setresuid(65534, 65534, 65534) == 0;
+        std::string told;
+        try {
+            monitor.LoadAtStartUp();
+        } catch (const Error&) {
+        }
+        Hosts({"typed by the other user"});
+        try {
+            monitor.SaveForSession([&told](const std::string& message) { told += message + "|"; });
+            monitor.Exit();
+        } catch (const Error& e) {
+            told += std::string(e.what()) + "|";
+        }
+        monitor.Exit();  // the second Exit ends, quietly
+        const bool fine = dropped && view.ended &&
+                          told == "Vigil.lst could not be read, so Vigil leaves it as it is and saves nothing into "
+                                  "it.\nVigil.his could not be read, so Vigil leaves it as it is and saves nothing "
+                                  "into it|";
+        if (!fine) std::fprintf(stderr, "dropped %d, ended %d, told: %s\n", dropped, view.ended, told.c_str());
+        ::_exit(fine ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadFile("Vigil.lst"), list);
+    EXPECT_EQ(ReadFile("Vigil.his"), "the owner's history\r\n");
+}
+
+// Start empties the history by design: from then on its file may be
+// replaced, while a host list that could not be read stays as it is.
+TEST_F(MonitorCommands, AnUnreadableHistoryIsKeptUntilStartAndTheHostListAfterIt)
+{
+    // Directories read as files that cannot be read; then files in their
+    // places stand for another user's.
+    for (const char* file : {"Vigil.lst", "Vigil.his"}) std::filesystem::create_directory(file);
     EXPECT_THROW(monitor.LoadAtStartUp(), Error);
-    EXPECT_EQ(view.interval, 1000) << "the interval before the bad threshold is in force";
-    EXPECT_EQ(Cell(T::AddressCol, 1), "");
-    EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "history red"), 0);
+    for (const char* file : {"Vigil.lst", "Vigil.his"}) {
+        std::filesystem::remove(file);
+        WriteFile(file, std::string("the owner's ") + file);
+    }
+    Hosts({"10.0.0.1"});
+    EXPECT_THROW(monitor.Clear(), SaveRefused);
+    EXPECT_EQ(ReadFile("Vigil.his"), "the owner's Vigil.his");
+
+    Hosts({"10.0.0.1"});
+    EXPECT_THROW(Start(), SaveRefused);
+    EXPECT_EQ(ReadFile("Vigil.lst"), "the owner's Vigil.lst");
+    EXPECT_EQ(ReadFile("Vigil.his"), std::string(Stamp) + " Vigil started\r\n");
 }
 
 // A command left with an open quote in a file edited by hand runs nothing
@@ -201,7 +316,7 @@ TEST_F(MonitorCommands, StartupGoesOnPastACommandThatCannotBeSplit)
     SaveStringGrid(saved);
     EXPECT_THROW(monitor.LoadAtStartUp(), CommandTextError);
     EXPECT_EQ(view.interval, 250);
-    EXPECT_TRUE(settings.AppliedRunOnAlarm().empty());
+    EXPECT_TRUE(settings.AppliedRunOnAlarm().words.empty());
     EXPECT_EQ(Cell(T::AddressCol, 1), "from file");
     EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "history red"), 1);
 }
@@ -240,8 +355,7 @@ TEST_P(DamagedSettingsBlock, LeavesTheStartupLoadsGoingAndIsToldOnce)
     EXPECT_EQ(view.interval, 250);
     EXPECT_FALSE(settings.ProbeAllHosts());
     EXPECT_EQ(Cell(T::AddressCol, 1), "from file");
-    EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "history red"),
-              GetParam().historyUnreadable ? 0 : 1);
+    EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "history red"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loads, DamagedSettingsBlock, testing::Values(

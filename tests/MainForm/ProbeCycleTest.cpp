@@ -54,6 +54,37 @@ TEST_P(AlarmLimit, FiresAtTheFailureAfterTheLimit)
 INSTANTIATE_TEST_SUITE_P(Limits, AlarmLimit, testing::Values(
     LimitCase{"0", 1}, LimitCase{"1", 2}, LimitCase{"5", 6}, LimitCase{" $A", 11}));
 
+// A Tries box emptied while monitoring: its error is told at the first
+// failure only, and the failures go on counting against the last number it
+// held, so the alarm comes when it would have; a number again, and a later
+// bad text is told again.
+TEST_F(ProbeCycle, ATriesTextThatIsNoNumberIsToldOnceAndTheLastNumberCounts)
+{
+    settings.SetTries("2");
+    Hosts({"10.0.0.9"});
+    Start();
+    Ticks(1);
+    settings.SetTries("");
+    try {
+        Ticks(1);
+        ADD_FAILURE() << "nothing told";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "'' is not a valid integer value");
+    }
+    EXPECT_EQ(Cell(T::TriesCol, 1), "2") << "the failure was counted";
+    EXPECT_EQ(Cell(T::TimeCol, 1), "> 3000");
+    EXPECT_EQ(table.PingRow, 1);
+    Ticks(1);
+    EXPECT_TRUE(view.alarmTimer) << "the third failure is beyond the last Tries, 2";
+    Ticks(2);
+    settings.SetTries("x");
+    Ticks(1);
+    settings.SetTries("1");
+    Ticks(1);
+    settings.SetTries("");
+    EXPECT_THROW(Ticks(1), Error);
+}
+
 TEST_F(ProbeCycle, ReasonFollowsTheStatusAndNoBeepWhenInaudible)
 {
     settings.SetTries("0");
@@ -140,27 +171,6 @@ TEST_F(ProbeCycle, AutosortAfterEveryProbeLeavesThePingRow)
     Ticks(1);
     EXPECT_EQ((std::vector<std::string>{Cell(T::AddressCol, 1), Cell(T::AddressCol, 2), Cell(T::AddressCol, 3)}),
               (std::vector<std::string>{"slow", "third", "fast"}));
-}
-
-TEST_F(ProbeCycle, BadTriesTextEndsTheTickAndTheRowIsProbedAgain)
-{
-    settings.SetTries("abc");
-    Hosts({"a", "b"});
-    Start();
-    try {
-        Ticks(1);
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
-    }
-    EXPECT_EQ(Cell(T::TriesCol, 1), "1");
-    EXPECT_EQ(Cell(T::TimeCol, 1), "");
-    EXPECT_EQ(table.PingRow, 1);
-    EXPECT_TRUE(view.busy);
-    EXPECT_FALSE(monitor.TickInFlight());
-    EXPECT_THROW(Ticks(1), Error);
-    EXPECT_EQ(Cell(T::TriesCol, 1), "2");
-    EXPECT_EQ(probe.probed, (std::vector<std::string>{"a", "a"}));
 }
 
 TEST_F(ProbeCycle, OnlyOneTickInFlightAndItWritesToItsOwnRow)

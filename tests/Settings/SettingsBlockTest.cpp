@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace vigil {
 namespace {
 
@@ -103,12 +105,43 @@ INSTANTIATE_TEST_SUITE_P(Tails, DecodeTail, testing::Values(
     DecodeCase{"FieldsEndBeforeTheCrc", Sealed(Head + "\x01\x00" "\x01\x00" "\x01\x00" "\x01" "\x00"s), false, true},
     DecodeCase{"FlagOfTwoBytes", Sealed(Head + "\x01\x00" "\x01\x00" "\x02\x00" "\x01\x01"s), false, true},
     DecodeCase{"AnyNonZeroFlagByteIsOn", Sealed(Head + "\x01\x00" "\x01\x00" "\x01\x00" "\x02"s), true, false},
-    DecodeCase{"AnUnknownFieldIsSkipped",
+    DecodeCase{"AnUnknownFieldIsKeptAside",
                Sealed(Head + "\x02\x00" "\x09\x00" "\x03\x00" "abc" "\x01\x00" "\x01\x00" "\x01"s), true, false},
     DecodeCase{"NoFieldsKeepTheDefaults", Sealed(Head + "\x00\x00"s), false, false},
-    DecodeCase{"AnotherVersionIsLeftAlone", Sealed("VIGILCFG\x02" "\x01\x00" "\x01\x00" "\x01\x00" "\x01"s), false,
-               false}),
+    DecodeCase{"AHigherVersionIsLeftAlone", Sealed("VIGILCFG\x02" "\x01\x00" "\x01\x00" "\x01\x00" "\x01"s), false,
+               false},
+    DecodeCase{"VersionZeroIsNoneEverWritten", Sealed("VIGILCFG\x00" "\x00\x00"s), false, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A newer program's settings outlive a save by this one: fields of ids it
+// does not know go back as they were read, among its own in the order of
+// their ids, and a block of a higher version goes back whole, whatever the
+// settings this program holds.
+TEST(SettingsBlock, WhatThisProgramCannotReadIsWrittenBackAsItWasRead)
+{
+    const std::string unknown = Sealed(Head + "\x03\x00" "\x01\x00" "\x01\x00" "\x01"  // id 1, on
+                                              "\x07\x00" "\x03\x00" "abc"              // id 7, unknown
+                                              "\x09\x01" "\x00\x00"s);                 // id 265, unknown, empty
+    const auto decoded = SettingsBlock::Decode(unknown);
+    ASSERT_FALSE(decoded.damaged);
+    EXPECT_EQ(decoded.settings, ProbeAll);
+    EXPECT_EQ(decoded.unread.fields, (std::map<std::uint16_t, std::string>{{7, "abc"}, {265, ""}}));
+    EXPECT_EQ(SettingsBlock::Encode(decoded.settings, decoded.unread), unknown);
+
+    ExtraSettings changed;
+    changed.runOnAlarm = "x";
+    EXPECT_EQ(SettingsBlock::Encode(changed, decoded.unread),
+              Sealed(Head + "\x03\x00" "\x02\x00" "\x01\x00" "x" "\x07\x00" "\x03\x00" "abc" "\x09\x01" "\x00\x00"s))
+        << "the own fields change, the unknown ones stay; all at their defaults still keeps them";
+    EXPECT_EQ(SettingsBlock::Decode(SettingsBlock::Encode({}, decoded.unread)).unread, decoded.unread);
+
+    const std::string newer = Sealed("VIGILCFG\x02" "whatever a later layout holds"s);
+    const auto higher = SettingsBlock::Decode(newer);
+    EXPECT_FALSE(higher.damaged);
+    EXPECT_EQ(higher.settings, ExtraSettings{});
+    EXPECT_EQ(higher.unread.newerBlock, newer);
+    EXPECT_EQ(SettingsBlock::Encode(ProbeAll, higher.unread), newer);
+}
 
 TEST(SettingsBlock, CrcIsTheCommonCrc32)
 {

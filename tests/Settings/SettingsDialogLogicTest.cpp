@@ -1,6 +1,8 @@
 #include "Settings/SettingsDialogLogic.h"
 
+#include "Common/ByteFields.h"
 #include "Common/Errors.h"
+#include "Settings/SettingsRecord.h"
 #include "SettingsFakes.h"
 #include "TestSupport.h"
 
@@ -8,6 +10,7 @@ namespace vigil {
 namespace {
 
 using test::ReadFile;
+using namespace std::string_literals;
 
 class SettingsDialog : public test::SettingsFileTest {
 protected:
@@ -42,20 +45,47 @@ TEST_F(SettingsDialog, OkAppliesThenStoresAndShowingBringsTheStoredValuesBack)
     EXPECT_FALSE(values.AutoSort());
 }
 
+// OK rewrites the record and keeps what this program cannot read: a field
+// of an unknown id, or a whole block of a higher version, whose settings
+// are not applied.
+TEST_F(SettingsDialog, OkKeepsTheBlockThisProgramCannotReadByteForByte)
+{
+    std::string unknownId = "VIGILCFG\x01" "\x02\x00" "\x01\x00" "\x01\x00" "\x01" "\x63\x00" "\x02\x00" "hi"s;
+    PutNumber(unknownId, Crc32(unknownId), 4);
+    std::string versionTwo = "VIGILCFG\x02" "\x01\x00" "\x01\x00" "\x01\x00" "\x01" "\x02\x00" "\x03\x00" "run"s;
+    PutNumber(versionTwo, Crc32(versionTwo), 4);
+    const std::string record = SettingsRecord::Encode({"3000", "1000", true, false, true, "5"});
+    for (const auto& [block, applied] : {std::pair{unknownId, true}, std::pair{versionTwo, false}}) {
+        SCOPED_TRACE(block.substr(8, 1) == "\x01" ? "unknown id" : "version 2");
+        test::WriteFile(path, record + block);
+        dialog.Reload();
+        EXPECT_EQ(values.ProbeAllHosts(), applied);
+        EXPECT_EQ(values.NewerBlockKept(), !applied);
+        dialog.Ok();
+        EXPECT_EQ(ReadFile(path), record + block);
+
+        values.SetPingInterval("500");
+        dialog.Ok();
+        EXPECT_EQ(ReadFile(path), SettingsRecord::Encode({"3000", "500", true, false, true, "5"}) + block)
+            << "a new record before the same block";
+        values.SetPingInterval("1000");
+    }
+}
+
 // The command's words come into force as the numbers do: by Apply or OK,
 // after them, and an open quote stops OK before the file is written.
 TEST_F(SettingsDialog, TheCommandIsSplitWhenAppliedAndAnOpenQuoteSavesNothing)
 {
     values.SetRunOnAlarm("mail -s 'host down' ops");
-    EXPECT_TRUE(values.AppliedRunOnAlarm().empty());
+    EXPECT_TRUE(values.AppliedRunOnAlarm().words.empty());
     dialog.Apply();
-    EXPECT_EQ(values.AppliedRunOnAlarm(), (std::vector<std::string>{"mail", "-s", "host down", "ops"}));
+    EXPECT_EQ(values.AppliedRunOnAlarm().words, (std::vector<std::string>{"mail", "-s", "host down", "ops"}));
 
     values.SetRunOnAlarm("mail 'host down");
     values.SetPingInterval("700");
     ExpectError(&SettingsDialogLogic::Ok, "The command has a single quote that is not closed.");
     EXPECT_EQ(timer.intervals.back(), 700);
-    EXPECT_EQ(values.AppliedRunOnAlarm().size(), 4u) << "the words applied before stay in force";
+    EXPECT_EQ(values.AppliedRunOnAlarm().words.size(), 4u) << "the words applied before stay in force";
     EXPECT_TRUE(test::Listing(dir.path()).empty());
 }
 

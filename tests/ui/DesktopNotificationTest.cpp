@@ -148,6 +148,34 @@ private slots:
         QVERIFY2(warnings[0].startsWith(vigil::NoNotificationsPrefix), qPrintable(warnings[0]));
     }
 
+    // A press of start/stop withdraws alarms' notices, never a recovery's:
+    // neither one waiting for the server's capabilities nor one queued behind
+    // an alarm's notice still on its way, which is closed once it is shown.
+    void aRecoveryOnItsWayOutlivesThePressThatWithdrawsTheAlarms()
+    {
+        Serve(PlainServer);
+        const vigil::AlarmNotice alarm{"10.0.0.1", "No response from 10.0.0.1", ""};
+        const vigil::AlarmNotice recovery{"10.0.0.1", "Answering again: 10.0.0.1", ""};
+        {
+            vigil::DesktopNotifier notifier(QDBusConnection::connectToBus(busAddress_, "recovery"), nullptr);
+            notifier.Show(alarm);
+            notifier.ShowRecovery(recovery);
+            notifier.CloseAll();
+            QTRY_COMPARE(server_->notices.size(), std::size_t(1));
+            QCOMPARE(server_->notices[0].summary, QStringLiteral("Answering again: 10.0.0.1"));
+
+            notifier.Show(alarm);
+            notifier.ShowRecovery(recovery);
+            notifier.CloseAll();
+            QTRY_COMPARE(server_->notices.size(), std::size_t(3));
+            QCOMPARE(server_->notices[1].summary, QStringLiteral("No response from 10.0.0.1"));
+            QCOMPARE(server_->notices[2].summary, QStringLiteral("Answering again: 10.0.0.1"));
+            QTRY_COMPARE(server_->closeRequests, std::vector<uint>{server_->notices[1].id});
+        }
+        QDBusConnection::disconnectFromBus("recovery");
+        QVERIFY(warnings.isEmpty());
+    }
+
     void withoutABusNothingIsSentAndOneWarningSaysSo()
     {
         vigil::DesktopNotifier notifier(QDBusConnection::connectToBus("unix:path=/nonexistent/bus", "no bus"), nullptr);

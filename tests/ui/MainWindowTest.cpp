@@ -162,7 +162,7 @@ private slots:
         QVERIFY(vigil_->CellEditorOpens());
     }
 
-    void startUpStopsAtAFailingStepAndTheWindowOpensAllTheSame_data()
+    void startUpGoesOnPastAFailingStepAndTheWindowOpensAllTheSame_data()
     {
         QTest::addColumn<bool>("badSettings");
         QTest::addColumn<bool>("shortHostList");
@@ -172,12 +172,12 @@ private slots:
         QTest::newRow("all loads") << false << false << QString() << std::string("10.0.0.1")
                                    << std::string("old line\r\n");
         QTest::newRow("interval not a number") << true << false << "'abc' is not a valid integer value."
-                                               << std::string() << std::string();
+                                               << std::string("10.0.0.1") << std::string("old line\r\n");
         QTest::newRow("host list cut short") << false << true << "Read beyond end of file."
-                                             << std::string("10.0.0.1") << std::string();
+                                             << std::string("10.0.0.1") << std::string("old line\r\n");
     }
 
-    void startUpStopsAtAFailingStepAndTheWindowOpensAllTheSame()
+    void startUpGoesOnPastAFailingStepAndTheWindowOpensAllTheSame()
     {
         QFETCH(bool, badSettings);
         QFETCH(bool, shortHostList);

@@ -248,7 +248,7 @@ private slots:
         struct stat saved{};
         QCOMPARE(::stat((vigil_->Dir() / "Vigil.cfg").c_str(), &saved), 0);
         QCOMPARE(saved.st_mode & 07777, 0600u);
-        QCOMPARE(vigil_->settings.AppliedRunOnAlarm(), (std::vector<std::string>{"xy"}));
+        QCOMPARE(vigil_->settings.AppliedRunOnAlarm().words, (std::vector<std::string>{"xy"}));
     }
 
 private:

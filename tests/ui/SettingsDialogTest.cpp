@@ -1,6 +1,7 @@
 #include "MessageBoxAnswer.h"
 #include "VigilHarness.h"
 
+#include "Common/ByteFields.h"
 #include "MainForm/Window/ProbeTimer.h"
 #include "Settings/Window/NumberBox.h"
 
@@ -441,6 +442,32 @@ private slots:
         QVERIFY(!vigil_->settings.ProbeAllHosts());
         QTest::qWait(200);
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // Settings of a newer Vigil: their controls are disabled and say why,
+    // and OK writes the record before the block as it was read.
+    void aBlockOfANewerLayoutDisablesTheLaterControlsAndOkKeepsIt()
+    {
+        std::string block = "VIGILCFG\x02" "a newer layout";
+        vigil::PutNumber(block, vigil::Crc32(block), 4);
+        vigil_->WriteSettings([](SettingsValues& s) { s.SetTries("7"); });
+        const std::string path = (vigil_->Dir() / "Vigil.cfg").string();
+        vigil::test::WriteFile(path, vigil_->File("Vigil.cfg") + block);
+        vigil_->Show();
+        bool enabled = true;
+        QString hint;
+        WithDialog([&] {
+            enabled = Dialog().ProbeAllHosts()->isEnabled() || Dialog().RunOnAlarm()->isEnabled();
+            hint = Dialog().RunOnAlarm()->toolTip();
+            TypeInto(Dialog().Tries(), "8");
+            ClickButton("OK");
+        });
+        QVERIFY(!enabled);
+        QVERIFY2(hint.contains("newer Vigil"), qPrintable(hint));
+        QTRY_VERIFY(!Dialog().isVisible());
+        const std::string saved = vigil_->File("Vigil.cfg");
+        QCOMPARE(saved.substr(27), block);
+        QCOMPARE(saved.substr(25, 1), std::string("8"));
     }
 
 private:
