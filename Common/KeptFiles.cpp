@@ -56,7 +56,8 @@ bool KeptFiles::BeforeSave(const std::string& path, Kept& kept)
 std::string SaveRecoveryCopy(const std::string& path, std::string_view bytes)
 {
     for (int n = 1;; ++n) {
-        const std::string copy = path + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
+        std::string copy = path + ".damaged";
+        if (n > 1) copy.append(".").append(std::to_string(n));
         try {
             SaveNewFile(copy, bytes);
             return copy;

@@ -71,8 +71,8 @@ std::string Encode(const ExtraSettings& settings, const UnreadSettings& unread)
 {
     if (!unread.newerBlock.empty()) return unread.newerBlock;
     std::map<std::uint16_t, std::string> fields = unread.fields;
-    const auto put = [&fields](FieldId id, std::string_view value) { fields[id] = value; };
-    if (settings.probeAllHosts) put(ProbeAllHostsField, "\x01");
+    const auto put = [&fields](FieldId id, std::string_view value) { fields[id].assign(value); };
+    if (settings.probeAllHosts) fields[ProbeAllHostsField] = std::string(1, '\x01');
     const auto putText = [&put](FieldId id, std::string_view text) {
         if (!text.empty()) put(id, text.substr(0, Utf8::CutLength(text, 0xFFFF)));
     };
@@ -90,7 +90,7 @@ std::string Encode(const ExtraSettings& settings, const UnreadSettings& unread)
 Decoded Decode(std::string_view tail)
 {
     if (!tail.starts_with(Magic)) return {};
-    const Decoded damaged{{}, true};
+    const Decoded damaged{{}, true, {}};
     if (tail.size() < Magic.size() + 1 + CrcSize) return damaged;
     const std::string_view covered = tail.substr(0, tail.size() - CrcSize);
     ByteReader crc(tail.substr(covered.size()));
