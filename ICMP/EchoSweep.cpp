@@ -1,6 +1,7 @@
 #include "ICMP/EchoSweep.h"
 
 #include "Common/Errors.h"
+#include "ICMP/TcpTarget.h"
 
 #include <cerrno>
 #include <cstring>
@@ -68,7 +69,7 @@ void EchoSweep::Start(const SweepPlan& plan)
 {
     Stop();
     names_.Forget();
-    for (const SweepHost& host : plan.hosts) names_.Target(host.text, plan.resolve);
+    for (const SweepHost& host : plan.hosts) names_.Target(LookedUpText(host.text), plan.resolve);
 }
 
 void EchoSweep::Offer(SweepPlan plan)
@@ -135,7 +136,7 @@ bool EchoSweep::TakeCommands()
 
 void EchoSweep::Deliver(SweepResult result)
 {
-    const bool failed = !result.sweepComplete && !result.outcome.replied;
+    const bool failed = !result.sweepComplete && result.counted && !result.outcome.replied;
     {
         std::lock_guard lock(mutex_);
         if (scheduleRun_ != run_) return;

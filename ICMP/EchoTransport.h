@@ -30,6 +30,10 @@ struct EchoArrival {
     bool checksPassed = false;
 };
 
+// How a connection request began: made, failed (reported as no answer),
+// or not made for want of a free descriptor, to be asked again later.
+enum class ConnectStart { Made, Failed, NoDescriptor };
+
 // The echo sockets that were opened at start-up, and the TCP connection
 // requests, as a sweep uses them: requests go out without waiting, and one
 // poll waits for whatever comes.
@@ -42,8 +46,8 @@ public:
     // False when it could not be sent (no socket of that family, refused).
     virtual bool Send(const IpAddress& destination, std::uint16_t sequence) = 0;
     // Asks destination's TCP port for a connection, which Wait reports under
-    // sequence once answered. False when no request could be made.
-    virtual bool Connect(const IpAddress& destination, std::uint16_t port, std::uint16_t sequence) = 0;
+    // sequence once answered.
+    virtual ConnectStart Connect(const IpAddress& destination, std::uint16_t port, std::uint16_t sequence) = 0;
     // Closes the connection request of sequence, answered or not.
     virtual void Abandon(std::uint16_t sequence) = 0;
     // Waits with one poll, on the sockets, the connection requests and

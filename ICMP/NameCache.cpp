@@ -42,16 +42,33 @@ struct NameCache::Shared {
     std::mutex mutex;
     std::condition_variable changed;
     std::map<std::string, Entry> entries;
-    std::deque<Job> jobs;
+    std::deque<Job> forwardJobs, reverseJobs;
     std::uint64_t generation = 0;
-    bool busy = false;
+    int busy = 0;         // workers in a lookup
+    int reverseBusy = 0;  // of them, in a reverse lookup
     bool stop = false;
 
     void Queue(Entry& entry, const std::string& text, bool reverse)
     {
         (reverse ? entry.reverse : entry.forward).queued = true;
-        jobs.push_back({generation, text, reverse});
+        (reverse ? reverseJobs : forwardJobs).push_back({generation, text, reverse});
         changed.notify_all();
+    }
+
+    bool Idle() const { return forwardJobs.empty() && reverseJobs.empty() && busy == 0; }
+
+    // A name first; a reverse lookup only while another worker stays free.
+    std::optional<Job> NextJob()
+    {
+        std::deque<Job>* jobs = nullptr;
+        if (!forwardJobs.empty())
+            jobs = &forwardJobs;
+        else if (!reverseJobs.empty() && reverseBusy < Workers - 1)
+            jobs = &reverseJobs;
+        if (!jobs) return std::nullopt;
+        Job job = std::move(jobs->front());
+        jobs->pop_front();
+        return job;
     }
 
     // Drops the entries of texts that no plan has named for a while.
@@ -64,11 +81,12 @@ struct NameCache::Shared {
     {
         std::unique_lock lock(mutex);
         for (;;) {
-            changed.wait(lock, [this] { return stop || !jobs.empty(); });
+            std::optional<Job> next;
+            changed.wait(lock, [this, &next] { return stop || (next = NextJob()); });
             if (stop) return;
-            Job job = std::move(jobs.front());
-            jobs.pop_front();
-            busy = true;
+            Job job = std::move(*next);
+            ++busy;
+            if (job.reverse) ++reverseBusy;
             const auto queued = entries.find(job.text);
             const auto numeric = queued != entries.end() ? queued->second.numeric : std::nullopt;
             lock.unlock();
@@ -80,7 +98,8 @@ struct NameCache::Shared {
                 found = lookups.name(job.text);
             const Clock::time_point ended = lookups.now();
             lock.lock();
-            busy = false;
+            --busy;
+            if (job.reverse) --reverseBusy;
             const auto entry = entries.find(job.text);
             if (job.generation == generation && entry != entries.end()) {
                 LookupState& state = job.reverse ? entry->second.reverse : entry->second.forward;
@@ -98,7 +117,7 @@ struct NameCache::Shared {
 NameCache::NameCache(Lookups lookups) : shared_(std::make_shared<Shared>())
 {
     shared_->lookups = std::move(lookups);
-    std::thread([shared = shared_] { shared->Work(); }).detach();
+    for (int worker = 0; worker < Workers; ++worker) std::thread([shared = shared_] { shared->Work(); }).detach();
 }
 
 NameCache::~NameCache()
@@ -136,13 +155,14 @@ void NameCache::Forget()
     std::lock_guard lock(shared_->mutex);
     ++shared_->generation;
     shared_->entries.clear();
-    shared_->jobs.clear();
+    shared_->forwardJobs.clear();
+    shared_->reverseJobs.clear();
 }
 
 void NameCache::WaitIdle()
 {
     std::unique_lock lock(shared_->mutex);
-    shared_->changed.wait(lock, [this] { return shared_->jobs.empty() && !shared_->busy; });
+    shared_->changed.wait(lock, [this] { return shared_->Idle(); });
 }
 
 }  // namespace vigil

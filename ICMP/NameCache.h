@@ -19,15 +19,19 @@ struct NameLookups {
     std::function<Clock::time_point()> now = [] { return Clock::now(); };
 };
 
-// The hosts' addresses and names for the sweeps. Lookups run one after the
-// other on one worker thread of their own, so that no lookup holds up a
-// request; until a name's first lookup has ended its host waits. A name is
-// looked up when first asked for and again at most once a minute, and so is
-// the reverse name of a numeric address when it is wanted.
+// The hosts' addresses and names for the sweeps. Lookups run on a few
+// worker threads of their own, so that no lookup holds up a request; until
+// a name's first lookup has ended its host waits. A name is looked up when
+// first asked for and again at most once a minute, and so is the reverse
+// name of a numeric address when it is wanted. The names that hosts need
+// before they can be probed go first: a reverse lookup waits while one is
+// queued, and reverse lookups never take the last free worker, so that a
+// name server that never answers them holds up no host's own name.
 class NameCache : public TargetSource {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr Clock::duration Refresh = std::chrono::minutes(1);
+    static constexpr int Workers = 4;
 
     using Lookups = NameLookups;
 

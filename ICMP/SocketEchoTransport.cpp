@@ -39,7 +39,7 @@ bool SocketEchoTransport::Send(const IpAddress& destination, std::uint16_t seque
     return socket && socket->SendRequest(destination, sequence, data_, options_);
 }
 
-bool SocketEchoTransport::Connect(const IpAddress& destination, std::uint16_t port, std::uint16_t sequence)
+ConnectStart SocketEchoTransport::Connect(const IpAddress& destination, std::uint16_t port, std::uint16_t sequence)
 {
     return connections_.Start(destination, port, sequence);
 }

@@ -28,7 +28,7 @@ public:
                         const IpOptionInformation& options);
 
     bool Send(const IpAddress& destination, std::uint16_t sequence) override;
-    bool Connect(const IpAddress& destination, std::uint16_t port, std::uint16_t sequence) override;
+    ConnectStart Connect(const IpAddress& destination, std::uint16_t port, std::uint16_t sequence) override;
     void Abandon(std::uint16_t sequence) override;
     // Returns at once when wakeFd is readable, which it leaves unread; a
     // negative wakeFd is none.

@@ -29,18 +29,34 @@ struct SweepPlan {
     bool resolve = false;
 };
 
-// One host's reply or failure, or the mark that a sweep's results are all in.
+// One host's reply or failure, or the mark that a sweep's results are all in,
+// or the note that a host's turn came while its name was still unknown.
 struct SweepResult {
     HostKey key = 0;
     EchoOutcome outcome;
     std::chrono::system_clock::time_point sent{};  // when its request went out
     bool sweepComplete = false;
+    // Whether the outcome counts for the host's Tries, row and alarm: a
+    // failure does not once a request sent after it has been answered.
+    // Every outcome counts in the host's figures.
+    bool counted = true;
+    // The host's turn came before its name was known: no request was sent
+    // and nothing is counted; the row only shows it.
+    bool nameUnknown = false;
 
     static SweepResult Complete()
     {
         SweepResult mark;
         mark.sweepComplete = true;
         return mark;
+    }
+    static SweepResult NameUnknown(HostKey key)
+    {
+        SweepResult note;
+        note.key = key;
+        note.counted = false;
+        note.nameUnknown = true;
+        return note;
     }
 };
 

@@ -37,9 +37,8 @@ void SweepSchedule::Stop()
     for (const auto& [sequence, request] : inFlight_)
         if (request.port != 0) transport_.Abandon(sequence);
     inFlight_.clear();
-    hostsInFlight_.clear();
+    hosts_.clear();
     deadlines_ = {};
-    nextTurn_.clear();
     openRequests_.clear();
     sending_.reset();
     offered_.reset();
@@ -118,11 +117,10 @@ std::optional<Clock::time_point> SweepSchedule::NextSendTime() const
     Clock::time_point at = sending_->began + static_cast<Clock::rep>(sending_->next) * Slot;
     if (lastSend_) at = std::max(at, *lastSend_ + Spacing);
     // Only a request still in flight holds its host back until its turn:
-    // waiting for the turn of a host whose request has ended would add the
-    // thread's lateness at each wake to the next sweep, sweep after sweep.
-    const HostKey key = sending_->plan.hosts[sending_->next].key;
-    const auto turn = nextTurn_.find(key);
-    if (turn != nextTurn_.end() && hostsInFlight_.contains(key)) at = std::max(at, turn->second);
+    // waiting for the turn of a host whose requests have ended would add
+    // the thread's lateness at each wake to the next sweep, sweep after sweep.
+    const auto host = hosts_.find(sending_->plan.hosts[sending_->next].key);
+    if (host != hosts_.end()) at = std::max(at, host->second.nextTurn);
     return at;
 }
 
@@ -132,10 +130,13 @@ void SweepSchedule::SendNext(Clock::time_point now)
     if (!Waiting(host.key)) {
         const SweepPlan& plan = sending_->plan;
         const auto tcp = ParseTcpTarget(host.text);
-        awaited_.push_back({host, tcp ? tcp->host : host.text, tcp ? tcp->port : std::uint16_t{0}, sending_->id,
-                            plan.resolve, plan.threshold, plan.interval});
+        const AwaitedHost turn{host,         LookedUpText(host.text), tcp ? tcp->port : std::uint16_t{0},
+                               sending_->id, plan.resolve,            plan.threshold,
+                               plan.interval};
         ++openRequests_[sending_->id];
-        SendAwaited(now);
+        const Attempt attempt = TrySend(turn, now);
+        if (attempt != Attempt::Done) awaited_.push_back(turn);
+        if (attempt == Attempt::NamePending) sink_(SweepResult::NameUnknown(host.key));
     }
     if (sending_->next == sending_->plan.hosts.size()) EndSends();
 }
@@ -145,52 +146,71 @@ void SweepSchedule::SendNext(Clock::time_point now)
 bool SweepSchedule::SendAwaited(Clock::time_point now)
 {
     if (lastSend_ && now < *lastSend_ + Spacing) return false;
+    bool descriptorsOut = false;
     for (auto waiting = awaited_.begin(); waiting != awaited_.end(); ++waiting) {
-        const HostTarget target = targets_.Target(waiting->lookedUp, waiting->resolve);
-        if (target.state == HostTarget::State::Pending) continue;
-        const AwaitedHost request = *waiting;
+        // Once one connection request found no descriptor, none will.
+        if (descriptorsOut && waiting->port != 0) continue;
+        const Attempt attempt = TrySend(*waiting, now);
+        descriptorsOut = descriptorsOut || attempt == Attempt::NoDescriptor;
+        if (attempt != Attempt::Done) continue;
         awaited_.erase(waiting);
-        if (target.state == HostTarget::State::Found)
-            SendTo(request, target, now);
-        else
-            Report(request.host.key, {false, 0, request.host.text, EchoStatus::HostNotResolved, 0}, now);
-        CloseRequest(request.sweep);
         return true;
     }
     return false;
 }
 
+// Sends the host its request, or reports its name not found or its request
+// failed; otherwise it must wait, for its name or for a descriptor.
+SweepSchedule::Attempt SweepSchedule::TrySend(const AwaitedHost& host, Clock::time_point now)
+{
+    const HostTarget target = targets_.Target(host.lookedUp, host.resolve);
+    if (target.state == HostTarget::State::Pending) return Attempt::NamePending;
+    if (target.state == HostTarget::State::NotFound)
+        Report(host.host.key, {false, 0, host.host.text, EchoStatus::HostNotResolved, 0}, now);
+    else if (!SendTo(host, target, now))
+        return Attempt::NoDescriptor;
+    CloseRequest(host.sweep);
+    return Attempt::Done;
+}
+
 bool SweepSchedule::Waiting(HostKey key) const
 {
-    return hostsInFlight_.contains(key) ||
+    const auto host = hosts_.find(key);
+    return (host != hosts_.end() && host->second.inFlight >= MostInFlight) ||
            std::any_of(awaited_.begin(), awaited_.end(), [key](const AwaitedHost& host) { return host.host.key == key; });
 }
 
-void SweepSchedule::SendTo(const AwaitedHost& host, const HostTarget& target, Clock::time_point now)
+// False when no descriptor was free for a connection request: nothing was
+// sent and nothing reported.
+bool SweepSchedule::SendTo(const AwaitedHost& host, const HostTarget& target, Clock::time_point now)
 {
     const HostKey key = host.host.key;
     const std::uint16_t sequence = FreeSequence();
+    const ConnectStart started = SendRequest(host, target.address, sequence);
+    if (started == ConnectStart::NoDescriptor) return false;
     lastSend_ = now;
-    nextTurn_[key] = now + host.interval;
     // A TCP target reports its name with its port, as the cell writes it.
     const bool named = target.name != NameUnavailable && host.port != 0;
     const std::string name = named ? TcpTargetText(target.name, host.port) : target.name;
-    if (!SendRequest(host, target.address, sequence)) {
+    if (started == ConnectStart::Failed) {
         Report(key, {false, 0, name, EchoStatus::NoEchoReply}, now);
-        return;
+        return true;
     }
     const auto deadline = now + std::max(host.threshold, std::chrono::milliseconds(0));
     const Request request{++requestCount_, host.sweep, key, target.address, host.port, name, now, deadline};
     inFlight_.emplace(sequence, request);
-    hostsInFlight_[key] = sequence;
+    HostState& state = hosts_[key];
+    ++state.inFlight;
+    state.nextTurn = now + host.interval;
     deadlines_.emplace(deadline, request.id, sequence);
     ++openRequests_[request.sweep];
+    return true;
 }
 
-bool SweepSchedule::SendRequest(const AwaitedHost& host, const IpAddress& address, std::uint16_t sequence)
+ConnectStart SweepSchedule::SendRequest(const AwaitedHost& host, const IpAddress& address, std::uint16_t sequence)
 {
     if (host.port != 0) return transport_.Connect(address, host.port, sequence);
-    return transport_.Send(address, sequence);
+    return transport_.Send(address, sequence) ? ConnectStart::Made : ConnectStart::Failed;
 }
 
 std::uint16_t SweepSchedule::FreeSequence()
@@ -199,17 +219,24 @@ std::uint16_t SweepSchedule::FreeSequence()
     return nextSequence_++;
 }
 
-void SweepSchedule::Report(HostKey key, EchoOutcome outcome, Clock::time_point sent)
+void SweepSchedule::Report(HostKey key, EchoOutcome outcome, Clock::time_point sent, bool counted)
 {
-    sink_({key, std::move(outcome), WallTime(sent), false});
+    sink_({key, std::move(outcome), WallTime(sent), false, counted});
 }
 
 void SweepSchedule::Finish(std::uint16_t sequence, EchoOutcome outcome)
 {
     const Request request = inFlight_.extract(sequence).mapped();
     if (request.port != 0) transport_.Abandon(sequence);
-    hostsInFlight_.erase(request.key);
-    Report(request.key, std::move(outcome), request.sent);
+    const auto host = hosts_.find(request.key);
+    HostState& state = host->second;
+    bool counted = true;
+    if (outcome.replied)
+        state.answeredSent = std::max(state.answeredSent.value_or(request.sent), request.sent);
+    else
+        counted = !state.answeredSent || *state.answeredSent < request.sent;
+    if (--state.inFlight == 0) hosts_.erase(host);
+    Report(request.key, std::move(outcome), request.sent, counted);
     CloseRequest(request.sweep);
 }
 

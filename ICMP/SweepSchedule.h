@@ -37,27 +37,34 @@ public:
 
 // The timing of the sweeps, on one thread, told the time at every call so
 // that it runs on any clock. Each sweep sends one request to every host of
-// its plan that has none in flight, at least Spacing apart; it begins when
-// offered, but not before the previous sweep's requests have all been sent.
-// The plan's n-th host has its slot n Slots after the sweep began and is
-// sent then, or, after a late wake-up, as soon as Spacing allows: the
-// lateness is made up over the next requests, so that each host keeps its
-// place in the sweep and is probed once an interval however busy the
-// machine. A host whose request is still in flight is sent no sooner than
-// that request plus its sweep's interval, so a request whose deadline is
-// within the interval has ended by the host's next turn. Each request waits
-// until its send time plus the threshold of its own sweep; only a reply or an error that quotes a request
-// in flight, from its destination, before its deadline, ends it early. A
-// host whose name is still being looked up at its turn is sent as soon as
-// the name is known, and its sweep's mark waits for it. A host written as
-// host:port gets a TCP connection request instead of an echo request, on the
-// same terms.
+// its plan, whatever the host still has in flight, at least Spacing apart;
+// it begins when offered, but not before the previous sweep's requests have
+// all been sent. The plan's n-th host has its slot n Slots after the sweep
+// began and is sent then, or, after a late wake-up, as soon as Spacing
+// allows: the lateness is made up over the next requests, so that each
+// host keeps its place in the sweep and is probed once an interval however
+// busy the machine. A host with requests in flight is sent no sooner than
+// its last request plus its sweep's interval, and one with MostInFlight of
+// them is passed over until one has ended, so that a threshold of minutes
+// cannot fill the sockets. Each request has its own sequence and waits
+// until its send time plus the threshold of its own sweep; only a reply or
+// an error that quotes a request in flight, from its destination, before
+// its deadline, ends it early. An answer counts at once; a failure counts
+// for the host's Tries, row and alarm only if no request sent after it has
+// been answered, so that a host that answers is never counted as failing.
+// A host whose name is still being looked up at its turn is told as such
+// and sent as soon as the name is known, and its sweep's mark waits for
+// it; so does a TCP host while no descriptor is free. A host written as
+// host:port gets a TCP connection request instead of an echo request, on
+// the same terms.
 class SweepSchedule {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr Clock::duration Spacing = std::chrono::milliseconds(1);
     // A tenth more than Spacing: room to make up lost time.
     static constexpr Clock::duration Slot = Spacing + Spacing / 10;
+    // The requests that one host may have in flight at once.
+    static constexpr int MostInFlight = 16;
     using Sink = std::function<void(SweepResult result)>;
 
     SweepSchedule(EchoTransport& transport, TargetSource& targets, Sink sink);
@@ -108,6 +115,14 @@ private:
     };
     // How often hosts that wait for their names ask again.
     static constexpr Clock::duration NamePoll = std::chrono::milliseconds(10);
+    // A host with requests in flight.
+    struct HostState {
+        int inFlight = 0;
+        Clock::time_point nextTurn{};  // its last request plus that sweep's interval
+        // When the latest of its answered requests was sent.
+        std::optional<Clock::time_point> answeredSent;
+    };
+    enum class Attempt { Done, NamePending, NoDescriptor };
     // A request's deadline, its id and its sequence.
     using DeadlineEntry = std::tuple<Clock::time_point, std::uint64_t, std::uint16_t>;
 
@@ -115,9 +130,8 @@ private:
     TargetSource& targets_;
     Sink sink_;
     std::unordered_map<std::uint16_t, Request> inFlight_;  // by sequence
-    std::unordered_map<HostKey, std::uint16_t> hostsInFlight_;
+    std::unordered_map<HostKey, HostState> hosts_;  // those with requests in flight
     std::priority_queue<DeadlineEntry, std::vector<DeadlineEntry>, std::greater<>> deadlines_;
-    std::unordered_map<HostKey, Clock::time_point> nextTurn_;
     std::map<std::uint64_t, int> openRequests_;  // of sweeps whose sends have ended
     std::optional<Sweep> sending_;
     std::optional<std::pair<SweepPlan, Clock::time_point>> offered_;
@@ -133,11 +147,12 @@ private:
     std::optional<Clock::time_point> NextSendTime() const;
     void SendNext(Clock::time_point now);
     bool SendAwaited(Clock::time_point now);
+    Attempt TrySend(const AwaitedHost& host, Clock::time_point now);
     bool Waiting(HostKey key) const;
-    void SendTo(const AwaitedHost& request, const HostTarget& target, Clock::time_point now);
-    bool SendRequest(const AwaitedHost& host, const IpAddress& address, std::uint16_t sequence);
+    bool SendTo(const AwaitedHost& request, const HostTarget& target, Clock::time_point now);
+    ConnectStart SendRequest(const AwaitedHost& host, const IpAddress& address, std::uint16_t sequence);
     std::uint16_t FreeSequence();
-    void Report(HostKey key, EchoOutcome outcome, Clock::time_point sent);
+    void Report(HostKey key, EchoOutcome outcome, Clock::time_point sent, bool counted = true);
     void Finish(std::uint16_t sequence, EchoOutcome outcome);
     void EndSends();
     void CloseRequest(std::uint64_t sweep);

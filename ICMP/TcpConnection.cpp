@@ -66,6 +66,7 @@ TcpConnection::TcpConnection(const IpAddress& host, std::uint16_t port) : family
 {
     const EchoFamily& family = EchoFamilyOf(host.family);
     fd_ = ::socket(family.domain, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    noDescriptor_ = fd_ < 0 && (errno == EMFILE || errno == ENFILE);
     SocketAddress to;
     if (fd_ < 0 || !Prepare(fd_, family) || !ToSocketAddress(host, port, family, to)) return;
     sent_ = std::chrono::steady_clock::now();

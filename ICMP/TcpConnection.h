@@ -26,6 +26,9 @@ public:
     TcpConnection& operator=(const TcpConnection&) = delete;
 
     int Descriptor() const { return fd_; }
+    // No socket could be made because the process or the system has no
+    // descriptor free: the request may be made again once one is.
+    bool NoDescriptor() const { return noDescriptor_; }
     // When the request went out.
     std::chrono::steady_clock::time_point Sent() const { return sent_; }
     // The answer the request had when it was made: Pending while it is in
@@ -39,6 +42,7 @@ private:
     int fd_ = -1;
     std::chrono::steady_clock::time_point sent_;
     Answer started_ = Answer::None;
+    bool noDescriptor_ = false;
 };
 
 }  // namespace vigil

@@ -22,16 +22,17 @@ EchoArrival Answer(const IpAddress& destination, std::uint16_t sequence, TcpConn
 
 }  // namespace
 
-bool TcpRequests::Start(const IpAddress& destination, std::uint16_t port, std::uint16_t sequence)
+ConnectStart TcpRequests::Start(const IpAddress& destination, std::uint16_t port, std::uint16_t sequence)
 {
     auto connection = std::make_unique<TcpConnection>(destination, port);
-    if (connection->Descriptor() < 0) return false;
+    if (connection->NoDescriptor()) return ConnectStart::NoDescriptor;
+    if (connection->Descriptor() < 0) return ConnectStart::Failed;
     const TcpConnection::Answer answer = connection->Started();
     if (answer != TcpConnection::Answer::Pending)
         answered_.push_back(Answer(destination, sequence, answer, Clock::now()));
     else
         waiting_[sequence] = {destination, std::move(connection)};
-    return true;
+    return ConnectStart::Made;
 }
 
 void TcpRequests::Abandon(std::uint16_t sequence)

@@ -19,7 +19,7 @@ class TcpRequests {
 public:
     using Clock = std::chrono::steady_clock;
 
-    bool Start(const IpAddress& destination, std::uint16_t port, std::uint16_t sequence);
+    ConnectStart Start(const IpAddress& destination, std::uint16_t port, std::uint16_t sequence);
     void Abandon(std::uint16_t sequence);
     // An answer came as the request was made: the poll need not wait.
     bool AnswerWaiting() const { return !answered_.empty(); }

@@ -52,4 +52,10 @@ std::string TcpTargetText(const std::string& host, std::uint16_t port)
     return written + ":" + std::to_string(port);
 }
 
+std::string LookedUpText(std::string_view text)
+{
+    auto tcp = ParseTcpTarget(text);
+    return tcp ? std::move(tcp->host) : std::string(text);
+}
+
 }  // namespace vigil

@@ -21,6 +21,10 @@ struct TcpTarget {
 // without brackets ("2001:db8::1:80" is an address, not a port).
 std::optional<TcpTarget> ParseTcpTarget(std::string_view text);
 
+// What the resolver is asked for a cell's text: the host of a TCP target,
+// else the whole text.
+std::string LookedUpText(std::string_view text);
+
 // The cell's text for host and port: the host in brackets when it holds a ':'.
 std::string TcpTargetText(const std::string& host, std::uint16_t port);
 

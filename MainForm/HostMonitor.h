@@ -162,12 +162,14 @@ private:
     SweepPlan PlanSweep() const;
     void ApplySweepResult(const SweepResult& result);
     // A probe's outcome into its row, by the same rules for a tick and a sweep.
-    void RecordProbe(int row, const EchoOutcome& outcome, WallClock::time_point sent);
+    // An outcome that does not count (a failure after a later request's
+    // answer) joins the host's figures and its listeners only.
+    void RecordProbe(int row, const EchoOutcome& outcome, WallClock::time_point sent, bool counted = true);
     void RecordReply(int row, const EchoOutcome& outcome);
     // Whether the failure raised the host's alarm.
     bool RecordFailure(int row, EchoStatus status);
     void RaiseAlarm(int row, const char* reason);
-    void TellOutcome(int row, const EchoOutcome& outcome, WallClock::time_point sent, bool alarm);
+    void TellOutcome(int row, const EchoOutcome& outcome, WallClock::time_point sent, bool alarm, bool counted);
     void EndMonitoring(TrackingEnd why);
     void ReportChange(int row, HostEvent::Kind kind, const std::string& reason, const std::string& address);
     void AdvancePingRow();

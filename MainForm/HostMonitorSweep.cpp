@@ -11,8 +11,14 @@
 #include <utility>
 
 namespace vigil {
+namespace {
 
 using Table = MonitorTable;
+
+// Where a host's probe date stands while its name has not been found yet.
+constexpr const char* NameUnknownText = "Looking up name";
+
+}  // namespace
 
 SweepPlan HostMonitor::PlanSweep() const
 {
@@ -49,8 +55,14 @@ void HostMonitor::ApplySweepResult(const SweepResult& result)
     if (result.sweepComplete) return;
     const auto row = table_.RowOfHost(result.key);
     if (!row || !table_.HasAddress(*row)) return;
-    table_.SetText(Table::DateCol, *row, DateText(std::chrono::system_clock::to_time_t(result.sent)));
-    RecordProbe(*row, result.outcome, result.sent);
+    // Shown only: no Tries, no alarm, no history line.
+    if (result.nameUnknown) {
+        table_.SetText(Table::DateCol, *row, NameUnknownText);
+        return;
+    }
+    // A failure that does not count leaves the row to the later answer.
+    if (result.counted) table_.SetText(Table::DateCol, *row, DateText(std::chrono::system_clock::to_time_t(result.sent)));
+    RecordProbe(*row, result.outcome, result.sent, result.counted);
 }
 
 }  // namespace vigil

@@ -90,7 +90,7 @@ void HostMonitor::FinishTick(const PendingProbe& pending, const EchoOutcome& out
                   [this] { if (std::exchange(alarmLogged_, false)) SaveAndShowHistory(); }});
 }
 
-void HostMonitor::RecordProbe(int row, const EchoOutcome& outcome, WallClock::time_point sent)
+void HostMonitor::RecordProbe(int row, const EchoOutcome& outcome, WallClock::time_point sent, bool counted)
 {
     table_.RecordOutcome(row, {outcome.replied, outcome.roundTripTime});
     bool alarm = false;
@@ -98,14 +98,15 @@ void HostMonitor::RecordProbe(int row, const EchoOutcome& outcome, WallClock::ti
         RecordReply(row, outcome);
         if (auto address = stateChanges_.Answered(table_.HostKeyOf(row)))
             ReportChange(row, HostEvent::Recovery, RecoveryReason, *address);
-    } else
+    } else if (counted)
         alarm = RecordFailure(row, outcome.status);
-    TellOutcome(row, outcome, sent, alarm);
+    TellOutcome(row, outcome, sent, alarm, counted);
     // A Tries text that does not convert is told once the row is whole.
     if (const auto error = std::exchange(triesError_, nullptr)) std::rethrow_exception(error);
 }
 
-void HostMonitor::TellOutcome(int row, const EchoOutcome& outcome, WallClock::time_point sent, bool alarm)
+void HostMonitor::TellOutcome(int row, const EchoOutcome& outcome, WallClock::time_point sent, bool alarm,
+                              bool counted)
 {
     ProbeRecord record;
     record.key = table_.HostKeyOf(row);
@@ -122,6 +123,7 @@ void HostMonitor::TellOutcome(int row, const EchoOutcome& outcome, WallClock::ti
     record.microseconds = outcome.replied ? outcome.roundTripMicros : 0;
     record.status = outcome.status;
     if (!outcome.replied) record.reason = ReasonFor(outcome.status);
+    record.counted = counted;
     record.alarm = alarm;
     outcomes_.Tell([&record](OutcomeListener& listener) { listener.ProbeEnded(record); });
 }

@@ -51,8 +51,10 @@ TSettingsFrm::TSettingsFrm(SettingsValues& values, CommandQueue& commands, Inter
         connect(button, &QPushButton::clicked, this, b.handler);
     }
     probeAllHosts_ = AddCheckBox("&Probe all hosts each interval",
-                                 "Send every host an echo request each interval instead of one host per tick", 26,
-                                 250, 185, &SettingsValues::SetProbeAllHosts);
+                                 "Send every host an echo request each interval instead of one host per tick; "
+                                 "with an interval shorter than one sweep of the list (about 1.1 ms per host), "
+                                 "the sweeps run back to back",
+                                 26, 250, 185, &SettingsValues::SetProbeAllHosts);
     runOnAlarm_ = AddTextBox("&Run on alarm:",
                              "A program run, with its arguments, when a host raises an alarm and when it answers again",
                              272, &SettingsValues::SetRunOnAlarm);

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     SweepClock::time_point now{};
     std::vector<Sent> sent;
     std::map<std::string, std::chrono::milliseconds> replyAfter;  // by address text; others are silent
+    // The requests to an address that get no reply, by their place among
+    // its requests (0 the first).
+    std::map<std::string, std::set<std::size_t>> dropped;
     // How a connection request to an address is answered, after replyAfter.
     std::map<std::string, EchoArrival::Kind> tcpAnswer;
     std::multimap<SweepClock::time_point, EchoArrival> arriving;
@@ -39,16 +43,26 @@ public:
 
     bool Send(const IpAddress& destination, std::uint16_t sequence) override
     {
+        const std::string address = AddressText(destination);
+        const auto drops = dropped.find(address);
+        const bool drop = drops != dropped.end() && drops->second.contains(SentTo(address).size());
         sent.push_back({now, destination, sequence});
-        const auto delay = replyAfter.find(AddressText(destination));
-        if (delay != replyAfter.end()) {
+        const auto delay = replyAfter.find(address);
+        if (delay != replyAfter.end() && !drop) {
             const auto at = now + delay->second;
             arriving.emplace(at, EchoArrival{EchoArrival::Kind::Reply, destination, 0, sequence, at, true});
         }
         return true;
     }
-    bool Connect(const IpAddress& destination, std::uint16_t port, std::uint16_t sequence) override
+    // Connection requests that find no descriptor free, before any is made.
+    int descriptorsOutFor = 0;
+
+    ConnectStart Connect(const IpAddress& destination, std::uint16_t port, std::uint16_t sequence) override
     {
+        if (descriptorsOutFor > 0) {
+            --descriptorsOutFor;
+            return ConnectStart::NoDescriptor;
+        }
         sent.push_back({now, destination, sequence, port});
         const std::string address = AddressText(destination);
         const auto answer = tcpAnswer.find(address);
@@ -56,7 +70,7 @@ public:
             const auto at = now + replyAfter.at(address);
             arriving.emplace(at, EchoArrival{answer->second, destination, 0, sequence, at, true});
         }
-        return true;
+        return ConnectStart::Made;
     }
     void Abandon(std::uint16_t sequence) override { abandoned.push_back(sequence); }
     std::vector<EchoArrival> Wait(Clock::time_point, int) override { return {}; }
@@ -98,7 +112,7 @@ public:
         if (answers_) arrived_.push_back({EchoArrival::Kind::Reply, destination, 0, sequence, Clock::now(), true});
         return true;
     }
-    bool Connect(const IpAddress&, std::uint16_t, std::uint16_t) override { return false; }
+    ConnectStart Connect(const IpAddress&, std::uint16_t, std::uint16_t) override { return ConnectStart::Failed; }
     void Abandon(std::uint16_t) override {}
     std::vector<EchoArrival> Wait(Clock::time_point deadline, int wakeFd) override
     {

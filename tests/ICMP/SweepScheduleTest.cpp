@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <set>
 
 namespace vigil::test {
 namespace {
@@ -15,7 +17,11 @@ protected:
     FakeNetwork net;
     FakeTargets targets;
     std::vector<SweepResult> results;
-    SweepSchedule schedule{net, targets, [this](SweepResult result) { results.push_back(std::move(result)); }};
+    std::vector<SweepClock::time_point> resultTimes;  // when each result came
+    SweepSchedule schedule{net, targets, [this](SweepResult result) {
+                               results.push_back(std::move(result));
+                               resultTimes.push_back(net.now);
+                           }};
     const SweepClock::time_point t0 = SweepClock::time_point{} + 1h;
     std::map<HostKey, int> open;  // requests sent and not yet ended, by host
     int mostOpen = 0;             // the most that one host ever had
@@ -66,7 +72,9 @@ protected:
     void Count(std::size_t sentBefore, std::size_t resultsBefore)
     {
         for (std::size_t i = resultsBefore; i < results.size(); ++i)
-            if (!results[i].sweepComplete && results[i].outcome.status != EchoStatus::HostNotResolved) --open[results[i].key];
+            if (!results[i].sweepComplete && !results[i].nameUnknown &&
+                results[i].outcome.status != EchoStatus::HostNotResolved)
+                --open[results[i].key];
         for (std::size_t i = sentBefore; i < net.sent.size(); ++i) {
             const HostKey key = KeyOf(net.sent[i].to);
             mostOpen = std::max(mostOpen, ++open[key]);
@@ -89,6 +97,18 @@ protected:
         RunUntil(start + count * plan.interval + plan.threshold + 1s);
     }
 
+    // Forgets the previous case of a table.
+    void Fresh()
+    {
+        results.clear();
+        resultTimes.clear();
+        net.sent.clear();
+        net.arriving.clear();
+        open.clear();
+        mostOpen = 0;
+        schedule.Stop();
+    }
+
     int Replies(HostKey key) const
     {
         return static_cast<int>(std::count_if(results.begin(), results.end(), [key](const SweepResult& r) {
@@ -98,8 +118,20 @@ protected:
     int Failures(HostKey key) const
     {
         return static_cast<int>(std::count_if(results.begin(), results.end(), [key](const SweepResult& r) {
-            return !r.sweepComplete && r.key == key && !r.outcome.replied;
+            return !r.sweepComplete && !r.nameUnknown && r.key == key && !r.outcome.replied;
         }));
+    }
+    // The failures that count for the host's Tries.
+    int CountedFailures(HostKey key) const
+    {
+        return static_cast<int>(std::count_if(results.begin(), results.end(), [key](const SweepResult& r) {
+            return !r.sweepComplete && !r.nameUnknown && r.key == key && !r.outcome.replied && r.counted;
+        }));
+    }
+    int NameNotes(HostKey key) const
+    {
+        return static_cast<int>(std::count_if(results.begin(), results.end(),
+                                              [key](const SweepResult& r) { return r.nameUnknown && r.key == key; }));
     }
     int Marks() const
     {
@@ -129,13 +161,16 @@ TEST_F(SweepScheduleTest, RequestsAreSpacedAtLeastOneMillisecondEvenWhenTheThrea
         EXPECT_GE(net.sent[i].at - net.sent[i - 1].at, 1ms) << "request " << i;
 }
 
-TEST_F(SweepScheduleTest, AHostIsProbedEverySweepWhenTheThresholdIsNoLongerThanTheInterval)
+// Whatever it still has in flight: a threshold longer than the interval
+// puts several requests to one host in flight at once.
+TEST_F(SweepScheduleTest, AHostIsProbedEverySweepWhateverTheThreshold)
 {
     struct Case {
         std::chrono::milliseconds threshold, interval;
-        int requestsEach;  // of 6 sweeps
+        int mostInFlight;  // for one host
     };
-    for (const Case c : {Case{1000ms, 1000ms, 6}, Case{300ms, 1000ms, 6}, Case{40ms, 40ms, 6}, Case{2500ms, 1000ms, 2}}) {
+    for (const Case c : {Case{1000ms, 1000ms, 1}, Case{300ms, 1000ms, 1}, Case{40ms, 40ms, 1}, Case{2500ms, 1000ms, 3},
+                         Case{3000ms, 1000ms, 3}, Case{3001ms, 1000ms, 4}}) {
         SCOPED_TRACE(testing::Message() << c.threshold.count() << " ms threshold, " << c.interval.count() << " ms interval");
         results.clear();
         net.sent.clear();
@@ -145,12 +180,91 @@ TEST_F(SweepScheduleTest, AHostIsProbedEverySweepWhenTheThresholdIsNoLongerThanT
         net.replyAfter = {{"10.9.0.2", 5ms}};  // host 2 answers, the others are silent
         Sweeps(Plan(Hosts(30), c.threshold, c.interval), 6);
         for (const std::string host : {"10.9.0.1", "10.9.0.30"}) {
-            EXPECT_EQ(static_cast<int>(net.SentTo(host).size()), c.requestsEach) << host;
-            EXPECT_EQ(Failures(KeyOf(net.SentTo(host).front().to)), c.requestsEach) << host;
+            const auto sent = net.SentTo(host);
+            ASSERT_EQ(sent.size(), 6u) << host;
+            // The first sweep's lateness is kept only while a request is in flight.
+            for (std::size_t k = 1; k < sent.size(); ++k)
+                EXPECT_LE(std::chrono::abs(sent[k].at - sent[k - 1].at - c.interval), 3ms) << host;
+            EXPECT_EQ(CountedFailures(KeyOf(sent.front().to)), 6) << host;
         }
         EXPECT_EQ(Replies(2), 6);
-        EXPECT_EQ(mostOpen, 1);
+        EXPECT_EQ(mostOpen, c.mostInFlight);
         EXPECT_EQ(schedule.InFlight(), 0u);
+    }
+}
+
+// An answer counts at once; a failure counts for Tries only if no request
+// sent after it has been answered by the time it fails.
+TEST_F(SweepScheduleTest, AFailureCountsOnlyIfNoLaterRequestHasBeenAnsweredByThen)
+{
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds replyAfter;
+        std::set<std::size_t> dropped;  // of the host's 6 requests
+        int replies, failures, counted;
+    };
+    const Case cases[] = {
+        {"answers each after one and a half intervals", 1500ms, {}, 6, 0, 0},
+        {"drops every other request", 5ms, {0, 2, 4}, 3, 3, 0},
+        {"drops the first, the next answered before its deadline", 1500ms, {0}, 5, 1, 0},
+        {"drops the first, the next answered after its deadline", 2500ms, {0}, 5, 1, 1},
+        {"drops the last two", 5ms, {4, 5}, 4, 2, 2},
+        {"silent", 0ms, {0, 1, 2, 3, 4, 5}, 0, 6, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        net.replyAfter = {{"10.9.0.1", c.replyAfter}};
+        net.dropped = {{"10.9.0.1", c.dropped}};
+        Sweeps(Plan({"10.9.0.1"}, 3000ms, 1000ms), 6);
+        ASSERT_EQ(net.sent.size(), 6u);
+        EXPECT_EQ(Replies(1), c.replies);
+        EXPECT_EQ(Failures(1), c.failures) << "every outcome is told";
+        EXPECT_EQ(CountedFailures(1), c.counted);
+        EXPECT_EQ(schedule.InFlight(), 0u);
+    }
+}
+
+// The fake network with the default threshold and interval: a host that
+// goes silent gets a request every sweep, and its third failure in a row
+// (alarm after 2 tries) comes within (Tries + 1) x interval + threshold.
+TEST_F(SweepScheduleTest, ASilentHostsAlarmComesWithinTriesPlusOneIntervalsAndTheThreshold)
+{
+    constexpr auto interval = 1000ms, threshold = 3000ms;
+    constexpr int tries = 2;
+    const std::vector<std::string> hosts = Hosts(30);
+    const std::string last = hosts.back();  // sent 31.9 ms into each sweep
+    // When the host goes silent, from the start of its sweep.
+    for (const auto down : {1ms, 31ms, 32ms, 500ms, 999ms}) {
+        SCOPED_TRACE(testing::Message() << down.count() << " ms into the sweep");
+        Fresh();
+        for (const std::string& host : hosts) net.replyAfter[host] = 0ms;
+        const SweepPlan plan = Plan(hosts, threshold, interval);
+        const auto start = net.now, downAt = start + 2 * interval + down;
+        for (int k = 0; k < 12; ++k) {
+            RunUntil(start + k * interval);
+            schedule.Offer(plan, net.now);
+            Step();
+            if (k == 2) {
+                RunUntil(downAt);
+                net.replyAfter.erase(last);
+            }
+        }
+        RunUntil(start + 12 * interval + threshold + 1s);
+        const auto sent = net.SentTo(last);
+        ASSERT_EQ(sent.size(), 12u);
+        for (std::size_t k = 1; k < sent.size(); ++k) EXPECT_EQ(sent[k].at - sent[k - 1].at, interval);
+        int failing = 0;
+        std::optional<SweepClock::time_point> alarm;
+        for (std::size_t i = 0; i < results.size() && !alarm; ++i) {
+            const SweepResult& r = results[i];
+            if (r.sweepComplete || r.key != 30) continue;
+            failing = r.outcome.replied ? 0 : failing + (r.counted ? 1 : 0);
+            if (failing == tries + 1) alarm = resultTimes[i];
+        }
+        ASSERT_TRUE(alarm);
+        EXPECT_LE(*alarm - downAt, (tries + 1) * interval + threshold + SweepSchedule::Slot);
+        EXPECT_GT(*alarm - downAt, tries * interval + threshold);
     }
 }
 
@@ -193,6 +307,54 @@ TEST_F(SweepScheduleTest, AHostKeepsItsPlaceInTheSweepAfterTheThreadStalls)
     ASSERT_EQ(last.size(), 3u);
     for (int k = 1; k < 3; ++k) EXPECT_EQ(last[k].at - last[0].at, k * plan.interval) << "sweep " << k;
     for (std::size_t i = 1; i < net.sent.size(); ++i) EXPECT_GE(net.sent[i].at - net.sent[i - 1].at, 1ms);
+}
+
+// The thread stalls for 20 ms after the sweep's first request, with no
+// arrival to wake it again (the hosts are silent): the sweep makes up the
+// lost time on its own wake-ups, each overdue host as soon as the spacing
+// allows.
+TEST_F(SweepScheduleTest, AStalledSweepCatchesUpOnItsOwnWakeUps)
+{
+    schedule.Offer(Plan(Hosts(100), 3000ms, 1000ms), t0);
+    Step();
+    net.now = t0 + 20ms;
+    Step();
+    RunUntil(t0 + 500ms);
+    ASSERT_EQ(net.sent.size(), 100u);
+    EXPECT_LE(net.sent.back().at - t0, 120ms);
+    for (std::size_t i = 1; i < net.sent.size(); ++i) EXPECT_GE(net.sent[i].at - net.sent[i - 1].at, 1ms);
+}
+
+// Two hosts of a plan: the later one's reply just before its own deadline
+// counts, though it comes after the sweep's start plus the threshold.
+TEST_F(SweepScheduleTest, EachRequestsDeadlineRunsFromItsOwnSendTime)
+{
+    net.replyAfter = {{"10.9.0.3", 99ms}};
+    schedule.Offer(Plan(Hosts(3), 100ms, 1000ms), t0);
+    RunUntil(t0 + 500ms);
+    ASSERT_GT(net.SentTo("10.9.0.3").at(0).at, t0 + 2ms);
+    EXPECT_EQ(Replies(3), 1);
+    EXPECT_EQ(Failures(1) + Failures(2), 2);
+}
+
+// With no descriptor free for a connection request, the TCP host waits for
+// one instead of failing, and its sweep's mark waits for it.
+TEST_F(SweepScheduleTest, ATcpHostWaitsForAFreeDescriptorInsteadOfFailing)
+{
+    net.replyAfter = {{"10.9.0.1", 1ms}, {"10.9.0.2", 1ms}};
+    net.tcpAnswer = {{"10.9.0.1", EchoArrival::Kind::Connected}};
+    net.descriptorsOutFor = 5;
+    schedule.Offer(Plan({"10.9.0.1:80", "10.9.0.2"}, 100ms, 1000ms), t0);
+    RunUntil(t0 + 20ms);
+    EXPECT_TRUE(net.SentTo("10.9.0.1").empty());
+    EXPECT_EQ(Replies(2), 1) << "the echo host is not held up";
+    EXPECT_EQ(Marks(), 0);
+    RunUntil(t0 + 500ms);
+    ASSERT_EQ(net.SentTo("10.9.0.1").size(), 1u);
+    EXPECT_EQ(Replies(1), 1);
+    EXPECT_EQ(Failures(1), 0);
+    EXPECT_EQ(NameNotes(1), 0);
+    EXPECT_EQ(Marks(), 1);
 }
 
 TEST_F(SweepScheduleTest, ASweepBeginsOnlyOnceThePreviousOneHasSentAll)
@@ -340,6 +502,28 @@ TEST_F(SweepScheduleTest, StopDropsEveryRequestInFlight)
     EXPECT_FALSE(schedule.NextWake());
 }
 
+// Stop closes exactly the connection requests in flight: several to each
+// TCP host, none for the echo host between them.
+TEST_F(SweepScheduleTest, StopClosesEveryConnectionRequestInFlightAndNothingElse)
+{
+    const SweepPlan plan = Plan({"10.9.0.1:80", "10.9.0.2", "10.9.0.3:22"}, 3000ms, 1000ms);
+    for (int k = 0; k < 3; ++k) {
+        RunUntil(t0 + k * plan.interval);
+        schedule.Offer(plan, net.now);
+        Step();
+    }
+    RunUntil(t0 + 2 * plan.interval + 10ms);
+    ASSERT_EQ(net.sent.size(), 9u);
+    std::vector<std::uint16_t> connections;
+    for (const FakeNetwork::Sent& request : net.sent)
+        if (request.port != 0) connections.push_back(request.sequence);
+    schedule.Stop();
+    std::sort(connections.begin(), connections.end());
+    std::sort(net.abandoned.begin(), net.abandoned.end());
+    EXPECT_EQ(net.abandoned, connections);
+    EXPECT_EQ(connections.size(), 6u);
+}
+
 TEST_F(SweepScheduleTest, TheMarkComesOnceEveryRequestOfTheSweepHasEnded)
 {
     // Host 1 answers before host 3 is even sent; host 2 stays silent.
@@ -364,6 +548,8 @@ TEST_F(SweepScheduleTest, ANameNotFoundGivesItsFailureEverySweepAndAPendingOneWa
             EXPECT_EQ(result.outcome.status, EchoStatus::HostNotResolved);
         }
     EXPECT_EQ(Failures(2) + Replies(2), 0);
+    EXPECT_EQ(NameNotes(2), 1) << "the row shows it once, at its first turn";
+    EXPECT_EQ(NameNotes(1) + NameNotes(3), 0);
     EXPECT_EQ(net.sent.size(), 3u);  // only host 3
     // The first sweep still waits for its name; the later ones leave it
     // to the first.
@@ -397,12 +583,13 @@ TEST_F(SweepScheduleTest, AHostWhoseNameIsKnownLateIsSentInItsOwnSweepAndTheMark
 
 TEST_F(SweepScheduleTest, SequencesInFlightAreNeverGivenTwice)
 {
-    // Host 1's one request stays in flight while the others' go round the
-    // 16-bit sequences.
+    // Host 1's requests stay in flight, as many as one host may have, while
+    // the others' go round the 16-bit sequences.
     for (int i = 2; i <= 250; ++i) net.replyAfter["10.9.0." + std::to_string(i)] = 0ms;
     Sweeps(Plan(Hosts(250), 100s, 300ms), 280);
     ASSERT_GT(net.sent.size(), 65536u);
-    EXPECT_EQ(Failures(1), 1);
+    EXPECT_EQ(Failures(1), SweepSchedule::MostInFlight);
+    EXPECT_EQ(mostOpen, SweepSchedule::MostInFlight);
     for (HostKey key : {2, 3, 100, 250}) EXPECT_EQ(Replies(key), 280) << key;
     EXPECT_EQ(Marks(), 280);
     EXPECT_EQ(schedule.InFlight(), 0u);

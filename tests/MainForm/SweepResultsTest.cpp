@@ -174,6 +174,77 @@ TEST_F(SweepResults, TheAlarmFiresAtTheFailedRequestAfterTheLimitWithTheRequests
     EXPECT_EQ(view.historyShown, 1);
 }
 
+// Hears every outcome the monitor tells.
+struct HeardOutcomes : OutcomeListener {
+    std::vector<ProbeRecord> heard;
+    void ProbeEnded(const ProbeRecord& record) override { heard.push_back(record); }
+};
+
+// A failure that does not count (a later request of the host has been
+// answered) joins the host's figures and its listeners, but leaves Tries,
+// the row and the alarm alone; counted, the same failure raises the alarm.
+TEST_F(SweepResults, AFailureThatDoesNotCountLeavesTriesTheRowAndTheAlarmAlone)
+{
+    settings.SetTries("0");  // the first counted failure raises the alarm
+    Hosts({"a"});
+    Start();
+    Ticks(1);
+    HeardOutcomes listener;
+    monitor.Outcomes().Add(&listener);
+    const HostKey a = KeyOf("a");
+    SweepResult earlier = Silent(a, 100);
+    earlier.counted = false;
+    const std::string tries = Cell(T::TriesCol, 1), historyBefore = history.Text();
+    monitor.ApplySweepResults({Reply(a, 4, 101), earlier, SweepResult::Complete()});
+    EXPECT_EQ(Cell(T::TimeCol, 1), "4");
+    EXPECT_EQ(Cell(T::DateCol, 1), "at 101");
+    EXPECT_EQ(Cell(T::TriesCol, 1), tries);
+    EXPECT_EQ(table.Tag(T::AddressCol, 1), T::Black);
+    EXPECT_TRUE(view.notices.empty());
+    EXPECT_EQ(history.Text(), historyBefore);
+    EXPECT_EQ(table.Outcomes(1).Count(), 2) << "every outcome counts in the host's figures";
+    ASSERT_EQ(listener.heard.size(), 2u);
+    EXPECT_TRUE(listener.heard[0].counted);
+    EXPECT_FALSE(listener.heard[1].counted);
+    EXPECT_FALSE(listener.heard[1].replied);
+    EXPECT_EQ(listener.heard[1].reason, "No response from");
+    EXPECT_FALSE(listener.heard[1].alarm);
+
+    monitor.ApplySweepResults({Silent(a, 102)});
+    EXPECT_EQ(view.notices.size(), 1u);
+    ASSERT_EQ(listener.heard.size(), 3u);
+    EXPECT_TRUE(listener.heard[2].counted);
+    EXPECT_TRUE(listener.heard[2].alarm);
+    monitor.Outcomes().Remove(&listener);
+}
+
+// Until its name is found a host only shows so in its row: no Tries, no
+// alarm, no history line, nothing told; its first result takes the row over.
+TEST_F(SweepResults, AHostWhoseNameIsStillUnknownShowsItInItsRowOnly)
+{
+    settings.SetTries("0");
+    Hosts({"named.test", "b"});
+    Start();
+    Ticks(1);
+    HeardOutcomes listener;
+    monitor.Outcomes().Add(&listener);
+    const HostKey named = KeyOf("named.test");
+    const std::string tries = Cell(T::TriesCol, 1), historyBefore = history.Text();
+    for (int sweep = 0; sweep < 3; ++sweep)
+        monitor.ApplySweepResults({SweepResult::NameUnknown(named), SweepResult::Complete()});
+    EXPECT_EQ(Cell(T::DateCol, 1), "Looking up name");
+    EXPECT_EQ(Cell(T::AddressCol, 1), "named.test");
+    EXPECT_EQ(Cell(T::TriesCol, 1), tries);
+    EXPECT_TRUE(view.notices.empty());
+    EXPECT_EQ(history.Text(), historyBefore);
+    EXPECT_EQ(table.Outcomes(1).Count(), 0);
+    EXPECT_TRUE(listener.heard.empty());
+    monitor.ApplySweepResults({Reply(named, 3, 50)});
+    EXPECT_EQ(Cell(T::DateCol, 1), "at 50");
+    EXPECT_EQ(Cell(T::TimeCol, 1), "3");
+    monitor.Outcomes().Remove(&listener);
+}
+
 TEST_F(SweepResults, StopDropsEveryResultStillToComeAndMovesNothing)
 {
     Hosts({"a"});

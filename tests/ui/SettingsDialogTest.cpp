@@ -367,7 +367,9 @@ private slots:
         QVERIFY(dialog.rect().contains(probeAll->geometry()));
         QCOMPARE(probeAll->text(), QStringLiteral("&Probe all hosts each interval"));
         QCOMPARE(probeAll->toolTip(),
-                 QStringLiteral("Send every host an echo request each interval instead of one host per tick"));
+                 QStringLiteral("Send every host an echo request each interval instead of one host per tick; "
+                                "with an interval shorter than one sweep of the list (about 1.1 ms per host), "
+                                "the sweeps run back to back"));
         QCOMPARE(probeAll->layoutDirection(), Qt::RightToLeft);
     }
 
