@@ -9,6 +9,7 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace vigil {
@@ -71,7 +72,7 @@ private:
     bool failing_ = false;
     bool checked_ = false;
     std::int64_t builtHour_ = -1;
-    std::int64_t lastPurgeMs_ = std::numeric_limits<std::int64_t>::min();
+    std::optional<std::int64_t> lastPurgeMs_;
 
     void Process();
     bool Open();
@@ -193,7 +194,7 @@ void Worker::Maintain()
             tables_->BuildHours(hour);
             builtHour_ = hour;
         }
-        if (nowMs - lastPurgeMs_ >= options_.purgeEvery.count()) {
+        if (!lastPurgeMs_ || nowMs - *lastPurgeMs_ >= options_.purgeEvery.count()) {
             const auto ms = [](std::chrono::hours h) { return std::chrono::duration_cast<Ms>(h).count(); };
             const std::int64_t minuteMs = nowMs - ms(options_.keepMinutes);
             tables_->Purge(minuteMs / 60'000, (nowMs - ms(options_.keepHours)) / 3'600'000, nowMs - ms(options_.keepHours));
