@@ -3,13 +3,15 @@
 #include "About/Window/TAboutFrm.h"
 #include "History/Window/THistoryFrm.h"
 #include "MainForm/Window/TMainFrm.h"
+#include "Program/ResultsStore.h"
 #include "Settings/Window/TSettingsFrm.h"
 
 namespace vigil {
 
 // The program's four windows, created in start-up order (the main window
 // first, then the about, settings and history windows, hidden) and joined
-// to each other. Showing MainFrm runs the start-up loads.
+// to each other, and the results store that listens to the monitor.
+// Showing MainFrm runs the start-up loads.
 class VigilWindows {
 public:
     VigilWindows(EchoProbe& probe, SettingsValues& settings, HistoryLog& history);
@@ -21,6 +23,7 @@ public:
     TAboutFrm AboutFrm;
     TSettingsFrm SettingsFrm;
     THistoryFrm HistoryFrm;
+    ResultsStore Results;
 
 private:
     SettingsValues& settings_;

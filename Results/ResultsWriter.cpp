@@ -280,7 +280,7 @@ void ResultsWriter::Drain()
 
 bool ResultsWriter::Finish(std::chrono::milliseconds wait)
 {
-    finished_ = true;
+    if (std::exchange(finished_, true)) return true;
     bool ended = false;
     {
         std::unique_lock lock(shared_->mutex);

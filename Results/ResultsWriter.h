@@ -43,7 +43,8 @@ public:
     // after a failure.
     void Drain();
     // Writes what was sent, closes the file and ends the thread, waiting
-    // for it at most `wait`: false when it was left to end by itself.
+    // for it at most `wait`: false when it was left to end by itself. A
+    // second call does nothing.
     bool Finish(std::chrono::milliseconds wait = std::chrono::seconds(2));
 
     // Time spent on the writer's thread by its latest batch of minutes.

@@ -74,6 +74,7 @@ std::string Encode(const ExtraSettings& settings)
         const std::string_view text = settings.runOnAlarm;
         put(RunOnAlarmField, text.substr(0, Utf8::CutLength(text, 0xFFFF)));
     }
+    if (settings.keepResults) put(KeepResultsField, "\x01");
     PutNumber(out, count, 2);
     out += fields;
     PutNumber(out, Crc32(out), CrcSize);
@@ -92,7 +93,9 @@ Decoded Decode(std::string_view tail)
     if (in.Number(1) != Version) return {};
     const auto fields = ParseFields(in);
     Decoded decoded;
-    if (!fields || !ReadFlag(*fields, ProbeAllHostsField, decoded.settings.probeAllHosts)) return damaged;
+    if (!fields || !ReadFlag(*fields, ProbeAllHostsField, decoded.settings.probeAllHosts) ||
+        !ReadFlag(*fields, KeepResultsField, decoded.settings.keepResults))
+        return damaged;
     ReadText(*fields, RunOnAlarmField, decoded.settings.runOnAlarm);
     return decoded;
 }

@@ -12,6 +12,8 @@ struct ExtraSettings {
     bool probeAllHosts = false;
     // The command run at each change of a host's state; empty for none.
     std::string runOnAlarm;
+    // Every result is kept in Vigil.db.
+    bool keepResults = false;
 
     bool operator==(const ExtraSettings&) const = default;
 };
@@ -34,6 +36,7 @@ constexpr std::uint8_t Version = 1;
 enum FieldId : std::uint16_t {
     ProbeAllHostsField = 1,  // flag
     RunOnAlarmField = 2,     // text
+    KeepResultsField = 3,    // flag
 };
 
 // Every field that differs from its default, or nothing at all when every

@@ -34,6 +34,7 @@ void SettingsDialogLogic::RestoreDefaults()
     values_.SetTries(std::string(SettingsValues::InitialTries));
     values_.SetProbeAllHosts(false);
     values_.SetRunOnAlarm({});
+    values_.SetKeepResults(false);
 }
 
 }  // namespace vigil

@@ -43,6 +43,7 @@ void SettingsValues::SetAutoSort(bool on) { SetFlag(autoSort_, on); }
 void SettingsValues::SetAlwaysResolve(bool on) { SetFlag(alwaysResolve_, on); }
 void SettingsValues::SetProbeAllHosts(bool on) { SetFlag(probeAllHosts_, on); }
 void SettingsValues::SetRunOnAlarm(std::string text) { SetText(runOnAlarm_, std::move(text)); }
+void SettingsValues::SetKeepResults(bool on) { SetFlag(keepResults_, on); }
 
 void SettingsValues::StayOnTopClick()
 {
@@ -65,13 +66,14 @@ void SettingsValues::LoadSettings(const std::string& path)
     SetTries(stored.tries);
     SetProbeAllHosts(extra.settings.probeAllHosts);
     SetRunOnAlarm(extra.settings.runOnAlarm);
+    SetKeepResults(extra.settings.keepResults);
     if (extra.damaged) throw ExtraSettingsDamaged();
 }
 
 void SettingsValues::SaveSettings(const std::string& path) const
 {
     const StoredSettings stored{alarmTreshold_, pingInterval_, audibleAlarm_, autoSort_, alwaysResolve_, tries_};
-    SaveFileSafely(path, SettingsRecord::Encode(stored) + SettingsBlock::Encode({probeAllHosts_, runOnAlarm_}),
+    SaveFileSafely(path, SettingsRecord::Encode(stored) + SettingsBlock::Encode({probeAllHosts_, runOnAlarm_, keepResults_}),
                    !runOnAlarm_.empty());
 }
 
@@ -80,6 +82,7 @@ void SettingsValues::ApplySettings(IntervalTimer& pingTimer, EchoProbe& probe)
     pingTimer.SetInterval(StrToInt(pingInterval_));
     probe.SetTimeOut(StrToInt(alarmTreshold_));
     probe.SetAlwaysResolve(alwaysResolve_);
+    appliedKeepResults_ = keepResults_;
     appliedRunOnAlarm_ = SplitCommandWords(runOnAlarm_);
 }
 

@@ -52,6 +52,10 @@ public:
     // words as the latest ApplySettings split them; empty for none.
     const std::string& RunOnAlarm() const { return runOnAlarm_; }
     const std::vector<std::string>& AppliedRunOnAlarm() const { return appliedRunOnAlarm_; }
+    // Every result is kept in Vigil.db; the recording follows the value
+    // the latest ApplySettings put in force.
+    bool KeepResults() const { return keepResults_; }
+    bool AppliedKeepResults() const { return appliedKeepResults_; }
 
     void SetAlarmTreshold(std::string text);
     void SetTries(std::string text);
@@ -63,6 +67,7 @@ public:
     void SetAlwaysResolve(bool on);
     void SetProbeAllHosts(bool on);
     void SetRunOnAlarm(std::string text);
+    void SetKeepResults(bool on);
 
     // Gives the monitor window the stay-on-top style when StayOnTop is on
     // and the normal one when it is off. The window starts in the normal
@@ -83,8 +88,8 @@ public:
     void SaveSettings(const std::string& path = SettingsFileName) const;
     // Converts and pushes the interval into the probe timer, then the
     // threshold into the probe's time-out, then AlwaysResolve into the probe,
-    // then splits the command into its words (CommandTextError for an open
-    // quote). A conversion error ends it with the steps before in force. Numbers go
+    // then puts KeepResults in force, then splits the command into its words
+    // (CommandTextError for an open quote). A conversion error ends it with the steps before in force. Numbers go
     // on unchanged, zero and negative ones too. Runs at start-up before the
     // first tick, and otherwise as a command that waits for a probe in
     // flight, since the probe reads its time-out on its own thread.
@@ -101,6 +106,8 @@ private:
     bool probeAllHosts_ = false;
     std::string runOnAlarm_;
     std::vector<std::string> appliedRunOnAlarm_;
+    bool keepResults_ = false;
+    bool appliedKeepResults_ = false;
 
     bool windowStayOnTop_ = false;
     std::function<void(bool)> stayOnTopHook_;

@@ -6,6 +6,7 @@
 #include "Settings/Window/NumberBox.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,9 +22,9 @@ TSettingsFrm::TSettingsFrm(SettingsValues& values, CommandQueue& commands, Inter
     : QDialog(parent), values_(values), commands_(commands), logic_(values, pingTimer, probe)
 {
     setWindowTitle("Settings");
-    // The layout's 254 x 249, grown below the buttons for the settings
-    // that came later.
-    setFixedSize(254, 318);
+    // The layout's 254 x 249, grown below the buttons for the frame of the
+    // settings that came later.
+    setFixedSize(254, 364);
     QFont font = this->font();
     font.setPixelSize(10);
     setFont(font);
@@ -50,10 +51,15 @@ TSettingsFrm::TSettingsFrm(SettingsValues& values, CommandQueue& commands, Inter
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, b.handler);
     }
+    auto* more = new QGroupBox("More settings", this);
+    more->setGeometry(8, 250, 238, 106);
     probeAllHosts_ = AddCheckBox("&Probe all hosts each interval",
-                                 "Send every host an echo request each interval instead of one host per tick", 26,
-                                 250, 185, &SettingsValues::SetProbeAllHosts);
-    runOnAlarm_ = AddCommandBox(272);
+                                 "Send every host an echo request each interval instead of one host per tick", 10,
+                                 18, 185, &SettingsValues::SetProbeAllHosts, more);
+    runOnAlarm_ = AddCommandBox(38, more);
+    keepResults_ = AddCheckBox("&Keep results in Vigil.db",
+                               "Keep every result, per host and minute, and each outage in the file Vigil.db", 10, 83, 185,
+                               &SettingsValues::SetKeepResults, more);
 
     values_.SetListener(this);
     SettingsChanged();
@@ -79,9 +85,9 @@ NumberBox* TSettingsFrm::AddNumberRow(const char* label, const char* hint, const
 }
 
 QCheckBox* TSettingsFrm::AddCheckBox(const char* caption, const char* hint, int left, int top, int width,
-                                     void (SettingsValues::*set)(bool))
+                                     void (SettingsValues::*set)(bool), QWidget* parent)
 {
-    auto* box = new QCheckBox(caption, this);
+    auto* box = new QCheckBox(caption, parent ? parent : this);
     box->setLayoutDirection(Qt::RightToLeft);  // the caption on the left of the box
     box->setGeometry(left, top, width + 20, 15);
     box->setToolTip(hint);
@@ -90,14 +96,14 @@ QCheckBox* TSettingsFrm::AddCheckBox(const char* caption, const char* hint, int 
     return box;
 }
 
-QLineEdit* TSettingsFrm::AddCommandBox(int top)
+QLineEdit* TSettingsFrm::AddCommandBox(int top, QWidget* parent)
 {
     const char* hint = "A program run, with its arguments, when a host raises an alarm and when it answers again";
-    auto* caption = new QLabel("&Run on alarm:", this);
-    caption->setGeometry(26, top, 202, 15);
+    auto* caption = new QLabel("&Run on alarm:", parent);
+    caption->setGeometry(18, top, 202, 15);
     caption->setToolTip(hint);
-    auto* box = new QLineEdit(this);
-    box->setGeometry(26, top + 17, 202, 21);
+    auto* box = new QLineEdit(parent);
+    box->setGeometry(18, top + 17, 202, 21);
     box->setToolTip(hint);
     box->setAccessibleName("Run on alarm");
     caption->setBuddy(box);
@@ -118,7 +124,8 @@ void TSettingsFrm::SettingsChanged()
     }
     for (auto [box, on] : {std::pair{stayOnTop_, values_.StayOnTop()}, std::pair{audibleAlarm_, values_.AudibleAlarm()},
                            std::pair{autoSort_, values_.AutoSort()}, std::pair{alwaysResolve_, values_.AlwaysResolve()},
-                           std::pair{probeAllHosts_, values_.ProbeAllHosts()}}) {
+                           std::pair{probeAllHosts_, values_.ProbeAllHosts()},
+                           std::pair{keepResults_, values_.KeepResults()}}) {
         QSignalBlocker block(box);
         box->setChecked(on);
     }

@@ -32,6 +32,7 @@ public:
     QCheckBox* AlwaysResolve() const { return alwaysResolve_; }
     QCheckBox* ProbeAllHosts() const { return probeAllHosts_; }
     QLineEdit* RunOnAlarm() const { return runOnAlarm_; }
+    QCheckBox* KeepResults() const { return keepResults_; }
 
     void Button1Click();
     void Button3Click();
@@ -53,12 +54,13 @@ private:
     QCheckBox* alwaysResolve_;
     QCheckBox* probeAllHosts_;
     QLineEdit* runOnAlarm_;
+    QCheckBox* keepResults_;
 
     NumberBox* AddNumberRow(const char* label, const char* hint, const char* unit, int top,
                             NumberRange range, void (SettingsValues::*set)(std::string));
     QCheckBox* AddCheckBox(const char* caption, const char* hint, int left, int top, int width,
-                           void (SettingsValues::*set)(bool));
-    QLineEdit* AddCommandBox(int top);
+                           void (SettingsValues::*set)(bool), QWidget* parent = nullptr);
+    QLineEdit* AddCommandBox(int top, QWidget* parent);
     void SettingsChanged() override;
 };
 
