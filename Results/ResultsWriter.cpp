@@ -121,7 +121,14 @@ void Worker::Process()
 {
     while (!pending_.empty()) {
         const ResultsJob& job = pending_.front().job;
-        if (std::holds_alternative<OpenFile>(job)) refused_ = false;
+        if (std::holds_alternative<OpenFile>(job)) {
+            // Switched on: the file is made or checked at once, so that a
+            // refusal is told then, not at the first minute's end.
+            pending_.pop_front();
+            refused_ = false;
+            if (!db_ && !Open()) return;
+            continue;
+        }
         if (std::holds_alternative<CloseFile>(job)) Close();
         if (IsMarker(job) || refused_) {
             pending_.pop_front();
