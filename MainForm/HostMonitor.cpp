@@ -77,14 +77,20 @@ void HostMonitor::Start()
     blanking_.SetOn(false);
     view_.SetPingTimer(true);
     history_.StartAnew();
+    const auto resolved = ResolvedRows();
     table_.ResetStringGrid();
+    std::unordered_map<HostKey, std::string> typedBefore;
+    for (const auto& [row, typed] : resolved) typedBefore.emplace(table_.HostKeyOf(row), typed);
     PackStringGrid(table_);
     view_.SetRunningOptions(true);
     table_.PingRow = table_.Row;
     stateChanges_.Reset();
     const SweepPlan plan = PlanSweep();
     typedAddresses_.clear();
-    for (const SweepHost& host : plan.hosts) typedAddresses_.emplace(host.key, host.text);
+    for (const SweepHost& host : plan.hosts) {
+        const auto before = typedBefore.find(host.key);
+        typedAddresses_.emplace(host.key, before == typedBefore.end() ? host.text : before->second);
+    }
     monitoring_ = true;
     outcomes_.Tell([&plan](OutcomeListener& listener) { listener.MonitoringStarted(WallClock::now(), plan.hosts); });
     sweeping_ = sweeper_ && settings_.ProbeAllHosts();
@@ -183,6 +189,15 @@ void HostMonitor::EndMonitoring(TrackingEnd why)
 {
     if (!std::exchange(monitoring_, false)) return;
     outcomes_.Tell([why](OutcomeListener& listener) { listener.MonitoringEnded(WallClock::now(), why); });
+}
+
+std::vector<std::pair<int, std::string>> HostMonitor::ResolvedRows() const
+{
+    std::vector<std::pair<int, std::string>> rows;
+    for (int row = Table::FirstDataRow; row <= Table::LastDataRow; ++row)
+        if (const std::string* typed = TypedAddress(table_.HostKeyOf(row)); typed && *typed != table_.Text(Table::AddressCol, row))
+            rows.emplace_back(row, *typed);
+    return rows;
 }
 
 const std::string* HostMonitor::TypedAddress(HostKey key) const

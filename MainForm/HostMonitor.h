@@ -171,6 +171,10 @@ private:
     void RaiseAlarm(int row, const char* reason);
     void TellOutcome(int row, const EchoOutcome& outcome, WallClock::time_point sent, bool alarm, bool counted);
     void EndMonitoring(TrackingEnd why);
+    // The rows whose address Resolve wrote a name over since they were
+    // typed (an edit makes a row a new host), with the typed address: the
+    // next Start keeps it as the host's address for the listeners.
+    std::vector<std::pair<int, std::string>> ResolvedRows() const;
     void ReportChange(int row, HostEvent::Kind kind, const std::string& reason, const std::string& address);
     void AdvancePingRow();
     void AddHistoryEvent(const char* event);

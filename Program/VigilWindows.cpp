@@ -7,8 +7,8 @@ namespace vigil {
 
 VigilWindows::VigilWindows(EchoProbe& probe, SettingsValues& settings, HistoryLog& history)
     : MainFrm(probe, settings, history), AboutFrm(&MainFrm), SettingsFrm(settings, MainFrm.Monitor().Commands(), MainFrm.Monitor().PingTimer(), probe, &MainFrm),
-      HistoryFrm(history, &MainFrm), settings_(settings), metricsBoard_(ProgramVersion()),
-      tableHostsWatch_(MainFrm.Monitor().Table(), metricsBoard_),
+      HistoryFrm(history, &MainFrm), Results(MainFrm.Monitor(), settings), settings_(settings),
+      metricsBoard_(ProgramVersion()), tableHostsWatch_(MainFrm.Monitor().Table(), metricsBoard_),
       metricsEndpoint_([this] { return ExpositionText(metricsBoard_.Snapshot()); })
 {
     MainFrm.SetWindows(&AboutFrm, &SettingsFrm, &HistoryFrm);

@@ -6,14 +6,16 @@
 #include "Metrics/HostFigures.h"
 #include "Metrics/MetricsServer.h"
 #include "Metrics/TableHostsWatch.h"
+#include "Program/ResultsStore.h"
 #include "Settings/Window/TSettingsFrm.h"
 
 namespace vigil {
 
 // The program's four windows, created in start-up order (the main window
 // first, then the about, settings and history windows, hidden) and joined
-// to each other. Showing MainFrm runs the start-up loads. The metrics hear
-// the monitor, and the settings place their server.
+// to each other, and the results store and the metrics that listen to the
+// monitor; the settings place the metrics' server. Showing MainFrm runs the
+// start-up loads.
 class VigilWindows {
 public:
     VigilWindows(EchoProbe& probe, SettingsValues& settings, HistoryLog& history);
@@ -25,6 +27,7 @@ public:
     TAboutFrm AboutFrm;
     TSettingsFrm SettingsFrm;
     THistoryFrm HistoryFrm;
+    ResultsStore Results;
 
     const MetricsEndpoint& Metrics() const { return metricsEndpoint_; }
 

@@ -45,6 +45,8 @@ int main(int argc, char* argv[])
     vigil::ShutdownRequests shutdownRequests(windows.MainFrm.Monitor());
     windows.MainFrm.show();
     const int status = app.exec();
+    // The monitor told the end of monitoring: the held results are written.
+    windows.Results.Finish();
     // A probe may still wait for its reply or its lookup: the files are
     // saved, so end now rather than wait for it.
     if (windows.MainFrm.ProbeWaiting()) std::_Exit(status);

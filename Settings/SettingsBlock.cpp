@@ -73,6 +73,7 @@ std::string Encode(const ExtraSettings& settings, const UnreadSettings& unread)
     std::map<std::uint16_t, std::string> fields = unread.fields;
     const auto put = [&fields](FieldId id, std::string_view value) { fields[id].assign(value); };
     if (settings.probeAllHosts) fields[ProbeAllHostsField] = std::string(1, '\x01');
+    if (settings.keepResults) fields[KeepResultsField] = std::string(1, '\x01');
     const auto putText = [&put](FieldId id, std::string_view text) {
         if (!text.empty()) put(id, text.substr(0, Utf8::CutLength(text, 0xFFFF)));
     };
@@ -103,7 +104,8 @@ Decoded Decode(std::string_view tail)
         return decoded;
     }
     auto fields = ParseFields(in);
-    if (version != Version || !fields || !ReadFlag(*fields, ProbeAllHostsField, decoded.settings.probeAllHosts))
+    if (version != Version || !fields || !ReadFlag(*fields, ProbeAllHostsField, decoded.settings.probeAllHosts) ||
+        !ReadFlag(*fields, KeepResultsField, decoded.settings.keepResults))
         return damaged;
     ReadText(*fields, RunOnAlarmField, decoded.settings.runOnAlarm);
     ReadText(*fields, MetricsAddressField, decoded.settings.metricsAddress);

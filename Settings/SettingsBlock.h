@@ -13,6 +13,8 @@ struct ExtraSettings {
     bool probeAllHosts = false;
     // The command run at each change of a host's state; empty for none.
     std::string runOnAlarm;
+    // Every result is kept in Vigil.db.
+    bool keepResults = false;
     // Where the metrics are served ("127.0.0.1:9100"); empty for nowhere.
     std::string metricsAddress;
 
@@ -49,6 +51,7 @@ constexpr std::uint8_t Version = 1;
 enum FieldId : std::uint16_t {
     ProbeAllHostsField = 1,  // flag
     RunOnAlarmField = 2,     // text
+    KeepResultsField = 3,    // flag
     MetricsAddressField = 4, // text
 };
 

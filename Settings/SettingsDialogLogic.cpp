@@ -35,6 +35,7 @@ void SettingsDialogLogic::RestoreDefaults()
     values_.SetProbeAllHosts(false);
     values_.SetRunOnAlarm({});
     values_.SetMetricsAddress({});
+    values_.SetKeepResults(false);
 }
 
 }  // namespace vigil

@@ -61,6 +61,7 @@ int SettingsValues::TriesInForce(std::exception_ptr& told)
     }
     return lastValidTries_;
 }
+void SettingsValues::SetKeepResults(bool on) { SetFlag(keepResults_, on); }
 
 void SettingsValues::StayOnTopClick()
 {
@@ -86,6 +87,7 @@ void SettingsValues::ReadSettings(const JudgedFile& file)
     SetTries(stored.tries);
     SetProbeAllHosts(extra.settings.probeAllHosts);
     SetRunOnAlarm(extra.settings.runOnAlarm);
+    SetKeepResults(extra.settings.keepResults);
     SetMetricsAddress(extra.settings.metricsAddress);
     runOnAlarmNotOwn_ = file.notOwn;
     if (unread_ != extra.unread) {
@@ -100,7 +102,7 @@ void SettingsValues::SaveSettings(const std::string& path)
 {
     const StoredSettings stored{alarmTreshold_, pingInterval_, audibleAlarm_, autoSort_, alwaysResolve_, tries_};
     const std::string bytes =
-        SettingsRecord::Encode(stored) + SettingsBlock::Encode({probeAllHosts_, runOnAlarm_, metricsAddress_}, unread_);
+        SettingsRecord::Encode(stored) + SettingsBlock::Encode({probeAllHosts_, runOnAlarm_, keepResults_, metricsAddress_}, unread_);
     const bool ownerOnly = !runOnAlarm_.empty() || unread_ != UnreadSettings{};
     files_.Save(path, [&] { SaveFileSafely(path, bytes, ownerOnly); });
 }
@@ -110,6 +112,7 @@ void SettingsValues::ApplySettings(IntervalTimer& pingTimer, EchoProbe& probe)
     pingTimer.SetInterval(StrToInt(pingInterval_));
     probe.SetTimeOut(StrToInt(alarmTreshold_));
     probe.SetAlwaysResolve(alwaysResolve_);
+    appliedKeepResults_ = keepResults_;
     // A command that cannot be split keeps no other setting from its force.
     std::exception_ptr badCommand;
     try {

@@ -71,6 +71,10 @@ public:
     int TriesInForce(std::exception_ptr& told);
     // Where the metrics are served, as typed ("127.0.0.1:9100"); empty for nowhere.
     const std::string& MetricsAddress() const { return metricsAddress_; }
+    // Every result is kept in Vigil.db; the recording follows the value
+    // the latest ApplySettings put in force.
+    bool KeepResults() const { return keepResults_; }
+    bool AppliedKeepResults() const { return appliedKeepResults_; }
 
     void SetAlarmTreshold(std::string text);
     void SetTries(std::string text);
@@ -83,6 +87,7 @@ public:
     void SetProbeAllHosts(bool on);
     void SetRunOnAlarm(std::string text);
     void SetMetricsAddress(std::string text);
+    void SetKeepResults(bool on);
 
     // Gives the monitor window the stay-on-top style when StayOnTop is on
     // and the normal one when it is off. The window starts in the normal
@@ -112,10 +117,10 @@ public:
     void SaveSettings(const std::string& path = SettingsFileName);
     // Converts and pushes the interval into the probe timer, then the
     // threshold into the probe's time-out, then AlwaysResolve into the probe,
-    // then splits the command into its words, then checks the metrics
-    // address (MetricsAddressError) and hands it to the metrics hook
-    // (MetricsServeError); a command with an open quote throws
-    // CommandTextError after them. A conversion error ends it with the steps before in force. Numbers go
+    // then puts KeepResults in force, then splits the command into its words,
+    // then checks the metrics address (MetricsAddressError) and hands it to
+    // the metrics hook (MetricsServeError); a command with an open quote
+    // throws CommandTextError after them. A conversion error ends it with the steps before in force. Numbers go
     // on unchanged, zero and negative ones too. Runs at start-up before the
     // first tick, and otherwise as a command that waits for a probe in
     // flight, since the probe reads its time-out on its own thread.
@@ -139,6 +144,8 @@ private:
     bool triesErrorTold_ = false;
     std::string metricsAddress_;
     MetricsHook metricsHook_;
+    bool keepResults_ = false;
+    bool appliedKeepResults_ = false;
 
     bool windowStayOnTop_ = false;
     std::function<void(bool)> stayOnTopHook_;

@@ -5,10 +5,15 @@
 // events, the longest gap between the timer's ticks, and the longest
 // stretch a probe waited meanwhile. Run it through bench/run, inside the
 // test network, on a display or with QT_QPA_PLATFORM=offscreen.
+// With --results the window keeps its results in Vigil.db, and a second
+// writer thread is handed a minute of 499 hosts and an outage's begin and
+// end (written with synchronous=FULL) every 200 ms meanwhile, so that the
+// disk and the writer are busy throughout.
 #include "History/HistoryLog.h"
 #include "ICMP/Ticmp.h"
 #include "MainForm/Window/MonitorGrid.h"
 #include "MainForm/Window/TMainFrm.h"
+#include "Program/ResultsStore.h"
 #include "Program/VigilApplication.h"
 #include "Settings/SettingsValues.h"
 
@@ -22,6 +27,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace vigil {
 namespace {
@@ -60,6 +67,20 @@ private:
     GapMeter& paints_;
 };
 
+// A minute of 499 swept hosts and an outage, as the recorder hands them over.
+std::vector<ResultsJob> BusyMinute(std::int64_t minute)
+{
+    std::vector<ResultsJob> jobs;
+    for (int host = 0; host < 499; ++host)
+        jobs.emplace_back(MinuteRow{{"10.1." + std::to_string(host / 250) + "." + std::to_string(host % 250 + 1), "", "", "", ""},
+                                    minute,
+                                    {60, 59, 20, 30, 90, 4}});
+    const HostFacts down{"10.0.2.2", "", "", "", ""};
+    jobs.emplace_back(OutageBegun{down, minute * 60'000, "No response from"});
+    jobs.emplace_back(OutageEnded{down.address, minute * 60'000, minute * 60'000 + 1000, "answer"});
+    return jobs;
+}
+
 }  // namespace
 }  // namespace vigil
 
@@ -74,10 +95,20 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;  // no host list, settings or history of anyone's
     QDir::setCurrent(dir.path());
 
+    const bool results = argc > 1 && std::strcmp(argv[1], "--results") == 0;
     Ticmp icmp;
     SettingsValues settings;
+    settings.SetKeepResults(results);  // in force from the start-up's Apply
     HistoryLog history;
     TMainFrm window(icmp, settings, history);
+    std::unique_ptr<ResultsStore> store;
+    std::unique_ptr<ResultsWriter> load;
+    std::int64_t loadMinute = 29'000'000;
+    if (results) {
+        store = std::make_unique<ResultsStore>(window.Monitor(), settings);
+        load = std::make_unique<ResultsWriter>((dir.path() + "/load.db").toStdString(), [](const std::string&) {});
+        load->Send({OpenFile{}});
+    }
     window.Monitor().Table().SetText(MonitorTable::AddressCol, 1, "10.0.2.2");
     window.show();
 
@@ -91,6 +122,7 @@ int main(int argc, char* argv[])
     QObject::connect(&repaint, &QTimer::timeout, [&] {
         ticks.Mark();
         window.Grid()->viewport()->update();
+        if (load && ++loadMinute % 20 == 0) load->Send(BusyMinute(loadMinute));
         if (window.ProbeWaiting() && !wait.isValid()) wait.start();
         if (!window.ProbeWaiting() && wait.isValid()) {
             longestWaitMs = std::max(longestWaitMs, wait.nsecsElapsed() / 1e6);

@@ -1,7 +1,7 @@
 // The sweep's own figures and the settings files that turn it on, for
 // bench/sweep (run inside the test network).
 //
-// sweep_bench settings FILE THRESHOLD INTERVAL TRIES AUTOSORT RESOLVE PROBE_ALL
+// sweep_bench settings FILE THRESHOLD INTERVAL TRIES AUTOSORT RESOLVE PROBE_ALL [KEEP_RESULTS]
 //     writes a settings file through the program's own settings code
 //     (flags as 0 or 1; the audible alarm off).
 // sweep_bench sweeps COUNT
@@ -54,6 +54,7 @@ int WriteSettings(char** arg)
     settings.SetAutoSort(std::string(arg[4]) == "1");
     settings.SetAlwaysResolve(std::string(arg[5]) == "1");
     settings.SetProbeAllHosts(std::string(arg[6]) == "1");
+    settings.SetKeepResults(arg[7] && std::string(arg[7]) == "1");
     settings.SaveSettings(arg[0]);
     return 0;
 }
@@ -212,10 +213,10 @@ int main(int argc, char** argv)
 {
     try {
         const std::string mode = argc > 1 ? argv[1] : "";
-        if (mode == "settings" && argc == 9) return vigil::WriteSettings(argv + 2);
+        if (mode == "settings" && (argc == 9 || argc == 10)) return vigil::WriteSettings(argv + 2);
         if (mode == "sweeps" && argc == 3) return vigil::RunSweeps(std::stoi(argv[2]));
         if (mode == "alarms" && argc == 2) return vigil::RunAlarms();
-        std::fputs("usage: sweep_bench settings FILE THRESHOLD INTERVAL TRIES AUTOSORT RESOLVE PROBE_ALL\n"
+        std::fputs("usage: sweep_bench settings FILE THRESHOLD INTERVAL TRIES AUTOSORT RESOLVE PROBE_ALL [KEEP_RESULTS]\n"
                    "       sweep_bench sweeps COUNT\n"
                    "       sweep_bench alarms\n",
                    stderr);

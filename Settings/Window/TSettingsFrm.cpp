@@ -6,6 +6,7 @@
 #include "Settings/Window/NumberBox.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,9 +22,9 @@ TSettingsFrm::TSettingsFrm(SettingsValues& values, CommandQueue& commands, Inter
     : QDialog(parent), values_(values), commands_(commands), logic_(values, pingTimer, probe)
 {
     setWindowTitle("Settings");
-    // The layout's 254 x 249, grown below the buttons for the settings
-    // that came later.
-    setFixedSize(254, 362);
+    // The layout's 254 x 249, grown below the buttons for the frame of the
+    // settings that came later.
+    setFixedSize(254, 408);
     QFont font = this->font();
     font.setPixelSize(10);
     setFont(font);
@@ -50,19 +51,27 @@ TSettingsFrm::TSettingsFrm(SettingsValues& values, CommandQueue& commands, Inter
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, b.handler);
     }
+    auto* more = new QGroupBox("More settings", this);
+    more->setGeometry(8, 250, 238, 106);
+    probeAllHosts_ = AddCheckBox("&Probe all hosts each interval",
+    auto* more = new QGroupBox("More settings", this);
+    more->setGeometry(8, 250, 238, 150);
     probeAllHosts_ = AddCheckBox("&Probe all hosts each interval",
                                  "Send every host an echo request each interval instead of one host per tick; "
                                  "with an interval shorter than one sweep of the list (about 1.1 ms per host), "
                                  "the sweeps run back to back",
-                                 26, 250, 185, &SettingsValues::SetProbeAllHosts);
+                                 10, 18, 185, &SettingsValues::SetProbeAllHosts, more);
     runOnAlarm_ = AddTextBox("&Run on alarm:",
                              "A program run, with its arguments, when a host raises an alarm and when it answers again",
-                             272, &SettingsValues::SetRunOnAlarm);
+                             38, &SettingsValues::SetRunOnAlarm, more);
+    keepResults_ = AddCheckBox("&Keep results in Vigil.db",
+                               "Keep every result, per host and minute, and each outage in the file Vigil.db", 10, 83, 185,
+                               &SettingsValues::SetKeepResults, more);
     metricsAddress_ = AddTextBox("&Metrics address:",
                                  "Serve every host's results to Prometheus at this address and port, such as "
                                  "127.0.0.1:9100; empty for off",
-                                 316, &SettingsValues::SetMetricsAddress);
-    for (QWidget* control : std::initializer_list<QWidget*>{probeAllHosts_, runOnAlarm_, metricsAddress_})
+                                 103, &SettingsValues::SetMetricsAddress, more);
+    for (QWidget* control : std::initializer_list<QWidget*>{probeAllHosts_, runOnAlarm_, keepResults_, metricsAddress_})
         laterControls_.emplace_back(control, control->toolTip());
 
     values_.SetListener(this);
@@ -89,9 +98,9 @@ NumberBox* TSettingsFrm::AddNumberRow(const char* label, const char* hint, const
 }
 
 QCheckBox* TSettingsFrm::AddCheckBox(const char* caption, const char* hint, int left, int top, int width,
-                                     void (SettingsValues::*set)(bool))
+                                     void (SettingsValues::*set)(bool), QWidget* parent)
 {
-    auto* box = new QCheckBox(caption, this);
+    auto* box = new QCheckBox(caption, parent ? parent : this);
     box->setLayoutDirection(Qt::RightToLeft);  // the caption on the left of the box
     box->setGeometry(left, top, width + 20, 15);
     box->setToolTip(hint);
@@ -101,13 +110,13 @@ QCheckBox* TSettingsFrm::AddCheckBox(const char* caption, const char* hint, int 
 }
 
 QLineEdit* TSettingsFrm::AddTextBox(const char* label, const char* hint, int top,
-                                    void (SettingsValues::*set)(std::string))
+                                    void (SettingsValues::*set)(std::string), QWidget* parent)
 {
-    auto* caption = new QLabel(label, this);
-    caption->setGeometry(26, top, 202, 15);
+    auto* caption = new QLabel(label, parent);
+    caption->setGeometry(18, top, 202, 15);
     caption->setToolTip(hint);
-    auto* box = new QLineEdit(this);
-    box->setGeometry(26, top + 17, 202, 21);
+    auto* box = new QLineEdit(parent);
+    box->setGeometry(18, top + 17, 202, 21);
     box->setToolTip(hint);
     box->setAccessibleName(QString(label).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
     caption->setBuddy(box);
@@ -134,7 +143,8 @@ void TSettingsFrm::SettingsChanged()
     ShowText(metricsAddress_, values_.MetricsAddress());
     for (auto [box, on] : {std::pair{stayOnTop_, values_.StayOnTop()}, std::pair{audibleAlarm_, values_.AudibleAlarm()},
                            std::pair{autoSort_, values_.AutoSort()}, std::pair{alwaysResolve_, values_.AlwaysResolve()},
-                           std::pair{probeAllHosts_, values_.ProbeAllHosts()}}) {
+                           std::pair{probeAllHosts_, values_.ProbeAllHosts()},
+                           std::pair{keepResults_, values_.KeepResults()}}) {
         QSignalBlocker block(box);
         box->setChecked(on);
     }

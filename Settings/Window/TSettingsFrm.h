@@ -37,6 +37,7 @@ public:
     QCheckBox* ProbeAllHosts() const { return probeAllHosts_; }
     QLineEdit* RunOnAlarm() const { return runOnAlarm_; }
     QLineEdit* MetricsAddress() const { return metricsAddress_; }
+    QCheckBox* KeepResults() const { return keepResults_; }
 
     void Button1Click();
     void Button3Click();
@@ -62,13 +63,15 @@ private:
     // The controls of the settings kept in the block after the record, each
     // with its own tooltip.
     std::vector<std::pair<QWidget*, QString>> laterControls_;
+    QCheckBox* keepResults_;
 
     NumberBox* AddNumberRow(const char* label, const char* hint, const char* unit, int top,
                             NumberRange range, void (SettingsValues::*set)(std::string));
     QCheckBox* AddCheckBox(const char* caption, const char* hint, int left, int top, int width,
-                           void (SettingsValues::*set)(bool));
-    // A caption above a line box of the dialog's width.
-    QLineEdit* AddTextBox(const char* label, const char* hint, int top, void (SettingsValues::*set)(std::string));
+                           void (SettingsValues::*set)(bool), QWidget* parent = nullptr);
+    // A caption above a line box of the frame's width.
+    QLineEdit* AddTextBox(const char* label, const char* hint, int top, void (SettingsValues::*set)(std::string),
+                          QWidget* parent);
     static void ShowText(QLineEdit* box, const std::string& value);
     void SettingsChanged() override;
     // A block of a newer program is kept: its settings' controls are

@@ -79,6 +79,29 @@ TEST_F(OutcomeListening, TheOneHostCycleTellsEachOutcomeWithTheTypedAddressNotTh
     EXPECT_TRUE(heard.records[3].alarm) << "the second failure in a row passes Tries 1";
 }
 
+TEST_F(OutcomeListening, TheTypedAddressOutlivesStopAndStartUntilTheRowIsEdited)
+{
+    settings.SetAlwaysResolve(true);
+    Hosts({"10.0.0.1", "10.0.0.9"});
+    probe.script["10.0.0.1"] = {test::ScriptedProbe::Reply(2, "one.test")};
+    probe.script["one.test"] = {test::ScriptedProbe::Reply(2, "one.test")};
+    Start();
+    Ticks(2);
+    monitor.StartStop(false);
+    ASSERT_EQ(Cell(T::AddressCol, 1), "one.test");
+    Start();
+    Ticks(2);
+    EXPECT_EQ(heard.records.back().address, "10.0.0.9");
+    EXPECT_EQ(heard.records[heard.records.size() - 2].address, "10.0.0.1") << "the row reads one.test since the run before";
+    monitor.StartStop(false);
+    table.EditText(T::AddressCol, 1, "10.0.0.1");
+    probe.script["10.0.0.1"] = {test::ScriptedProbe::Silent("10.0.0.1")};
+    table.EditText(T::AddressCol, 1, "one.test");  // typed by the user: now its address
+    Start();
+    Ticks(1);
+    EXPECT_EQ(heard.records.back().address, "one.test");
+}
+
 TEST_F(OutcomeListening, ASweepResultCarriesItsOwnSendTimeAndStartStopClearAndExitAreTold)
 {
     RecordingSweeper sweeper;

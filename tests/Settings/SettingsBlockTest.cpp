@@ -66,6 +66,18 @@ TEST(SettingsBlock, TheMetricsAddressIsTextFieldFourBesideTheOthers)
     EXPECT_EQ(decoded.settings, metrics);
 }
 
+TEST(SettingsBlock, KeepingResultsIsAFlagOfId3)
+{
+    ExtraSettings keep;
+    keep.keepResults = true;
+    const std::string block = SettingsBlock::Encode(keep);
+    EXPECT_EQ(block.substr(0, block.size() - 4), "VIGILCFG\x01" "\x01\x00" "\x03\x00" "\x01\x00" "\x01"s);
+    EXPECT_EQ(SettingsBlock::Decode(block).settings, keep);
+    const auto wide = SettingsBlock::Decode(Sealed("VIGILCFG\x01" "\x01\x00" "\x03\x00" "\x02\x00" "\x01\x01"s));
+    EXPECT_TRUE(wide.damaged) << "a flag of two bytes";
+    EXPECT_FALSE(wide.settings.keepResults);
+}
+
 TEST(SettingsBlock, EveryoneAtTheDefaultWritesNothing)
 {
     EXPECT_EQ(SettingsBlock::Encode(ExtraSettings{}), "");

@@ -132,10 +132,12 @@ TEST_F(SettingsDialog, DefaultResetsAllButAudibleAlarmAndLeavesTheWindowOnTopAtO
     values.SetStayOnTop(true);
     values.SetProbeAllHosts(true);
     values.SetRunOnAlarm("notify-send alarm");
+    values.SetKeepResults(true);
 
     dialog.RestoreDefaults();
 
     EXPECT_FALSE(values.ProbeAllHosts());
+    EXPECT_FALSE(values.KeepResults());
     EXPECT_EQ(values.RunOnAlarm(), "");
 
     EXPECT_EQ(watched.styles, (std::vector<bool>{true, false}));

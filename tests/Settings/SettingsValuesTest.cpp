@@ -100,6 +100,23 @@ TEST_F(SettingsFile, ProbeAllHostsOnFollowsTheRecordAndOffLeavesItAlone)
     EXPECT_EQ(ReadFile(path), recordOnly);
 }
 
+TEST_F(SettingsFile, KeepingResultsIsStoredInTheBlockAndInForceOnlyOnceApplied)
+{
+    values.SetKeepResults(true);
+    values.SaveSettings(path);
+    test::WatchedSettings restarted;
+    restarted.values.LoadSettings(path);
+    EXPECT_TRUE(restarted.values.KeepResults());
+    EXPECT_FALSE(restarted.values.AppliedKeepResults()) << "recording waits for Apply";
+    test::RecordingTimer timer;
+    test::RecordingProbe probe;
+    restarted.values.SetRunOnAlarm("say 'open");
+    EXPECT_THROW(restarted.values.ApplySettings(timer, probe), Error);
+    EXPECT_TRUE(restarted.values.AppliedKeepResults()) << "a command with an open quote does not hold it back";
+    restarted.values.SetKeepResults(false);
+    EXPECT_TRUE(restarted.values.AppliedKeepResults());
+}
+
 // The command is kept in the block as UTF-8; a file that holds one is for
 // its owner alone, whatever the mode of the file it replaces or the umask,
 // and one without keeps the old mode.

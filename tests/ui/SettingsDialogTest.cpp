@@ -6,6 +6,7 @@
 #include "Settings/Window/NumberBox.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -350,9 +351,21 @@ private slots:
         QCOMPARE(restored, QStringLiteral("9"));
     }
 
-    void theLayoutsControlsKeepTheirPlacesAndProbeAllHostsSitsBelowThem()
+    void theLayoutsControlsKeepTheirPlacesAndTheLaterSettingsSitInOneFrameBelowThem()
     {
         TSettingsFrm& dialog = Dialog();
+        QGroupBox* more = nullptr;
+        for (auto* frame : dialog.findChildren<QGroupBox*>())
+            if (frame->title() == "More settings") more = frame;
+        QVERIFY(more);
+        QVERIFY(dialog.rect().contains(more->geometry()));
+        const QWidget* later[] = {dialog.ProbeAllHosts(), dialog.RunOnAlarm(), dialog.KeepResults()};
+        for (const QWidget* control : later) {
+            QCOMPARE(control->parentWidget(), more);
+            QVERIFY(more->rect().contains(control->geometry()));
+        }
+        QVERIFY(dialog.RunOnAlarm()->geometry().top() > dialog.ProbeAllHosts()->geometry().bottom());
+        QVERIFY(dialog.KeepResults()->geometry().top() > dialog.RunOnAlarm()->geometry().bottom());
         const std::pair<QWidget*, QRect> specified[] = {
             {dialog.StayOnTop(), {39, 111, 99, 15}},   {dialog.AudibleAlarm(), {26, 137, 112, 15}},
             {dialog.AutoSort(), {52, 163, 86, 15}},    {dialog.AlwaysResolve(), {52, 187, 86, 15}},
@@ -362,9 +375,8 @@ private slots:
         QCheckBox* probeAll = dialog.ProbeAllHosts();
         for (const auto& [control, place] : specified) {
             QCOMPARE(control->geometry(), place);
-            QVERIFY(probeAll->geometry().top() > control->geometry().bottom());
+            QVERIFY(more->geometry().top() > control->geometry().bottom());
         }
-        QVERIFY(dialog.rect().contains(probeAll->geometry()));
         QCOMPARE(probeAll->text(), QStringLiteral("&Probe all hosts each interval"));
         QCOMPARE(probeAll->toolTip(),
                  QStringLiteral("Send every host an echo request each interval instead of one host per tick; "
@@ -379,13 +391,35 @@ private slots:
         TSettingsFrm& dialog = Dialog();
         WithDialog([&] {
             for (QCheckBox* box : {dialog.StayOnTop(), dialog.AudibleAlarm(), dialog.AutoSort(),
-                                   dialog.AlwaysResolve(), dialog.ProbeAllHosts()}) {
+                                   dialog.AlwaysResolve(), dialog.ProbeAllHosts(), dialog.KeepResults()}) {
                 QVERIFY2(box->sizeHint().width() <= box->width(),
                          qPrintable(box->text() + " needs " + QString::number(box->sizeHint().width()) +
                                     " of " + QString::number(box->width())));
-                QVERIFY2(dialog.rect().contains(box->geometry()), qPrintable(box->text()));
+                QVERIFY2(box->parentWidget()->rect().contains(box->geometry()), qPrintable(box->text()));
             }
         });
+    }
+
+    void altKTogglesKeepingResultsOffByDefaultAndApplyPutsItInForce()
+    {
+        vigil_->Show();
+        TSettingsFrm& dialog = Dialog();
+        QCOMPARE(dialog.KeepResults()->text(), QStringLiteral("&Keep results in Vigil.db"));
+        QList<bool> seen;
+        WithDialog([&] {
+            seen << dialog.KeepResults()->isChecked();
+            QTest::keyClick(&dialog, Qt::Key_K, Qt::AltModifier);
+            QTRY_VERIFY(vigil_->settings.KeepResults());
+            seen << vigil_->settings.AppliedKeepResults();
+            ClickButton("Apply");
+            QTRY_VERIFY(vigil_->settings.AppliedKeepResults());
+            ClickButton("Default");
+            QTRY_VERIFY(!dialog.KeepResults()->isChecked());
+            ClickButton("OK");
+        });
+        QCOMPARE(seen, (QList<bool>{false, false}));
+        QVERIFY(!vigil_->settings.AppliedKeepResults());
+        QVERIFY(!vigil_->Exists("Vigil.db"));  // no result came in
     }
 
     void altPTogglesProbeAllHostsAndOkStoresItBehindTheRecord()
