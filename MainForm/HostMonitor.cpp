@@ -57,6 +57,7 @@ void HostMonitor::LoadAtStartUp()
                           badCommand = std::current_exception();
                       }
                       LoadStringGrid(table_);
+                      SetPauseTimer();
                       history_.LoadHistory();
                       view_.SetHistoryRed();
                   },
@@ -67,6 +68,7 @@ void HostMonitor::LoadAtStartUp()
 
 void HostMonitor::PressStartStop(bool down)
 {
+    silenced_ = false;
     view_.SetAlarmTimer(false);
     outcomes_.Tell([](OutcomeListener& listener) { listener.AlarmsSilenced(); });
     view_.WithdrawAlarmNotices();
@@ -89,6 +91,7 @@ void HostMonitor::Start()
         view_.SetButtonDown(false);
         return;
     }
+    if (EndDuePauses()) SetPauseTimer();
     table_.Col = Table::AddressCol;
     table_.Row = 1;
     view_.ShowCurrentCell();
@@ -100,13 +103,15 @@ void HostMonitor::Start()
     view_.SetRunningOptions(true);
     table_.PingRow = table_.Row;
     stateChanges_.Reset();
-    const SweepPlan plan = PlanSweep();
+    const SweepPlan every = PlanSweep(true);
     typedAddresses_.clear();
-    for (const SweepHost& host : plan.hosts) typedAddresses_.emplace(host.key, host.text);
+    for (const SweepHost& host : every.hosts) typedAddresses_.emplace(host.key, host.text);
     monitoring_ = true;
-    outcomes_.Tell([&plan](OutcomeListener& listener) { listener.MonitoringStarted(WallClock::now(), plan.hosts); });
+    const auto now = WallClock::now();
+    outcomes_.Tell([&](OutcomeListener& listener) { listener.MonitoringStarted(now, every.hosts); });
+    TellPausedHosts(now);
     sweeping_ = sweeper_ && settings_.ProbeAllHosts();
-    if (sweeping_) sweeper_->Start(plan);
+    if (sweeping_) sweeper_->Start(PlanSweep());
     AddHistoryEvent(" Vigil started");
     RunEveryStep({[this] { SaveHostListAtOnce(); }, [this] { SaveHistoryAtOnce(); }});
 }
@@ -133,6 +138,7 @@ void HostMonitor::Clear()
             }
         AddHistoryEvent(" Vigil cleared");
         table_.ClearStringGrid();
+        SetPauseTimer();
         SaveHistoryAtOnce();
     });
 }
@@ -224,6 +230,13 @@ void HostMonitor::MoveCurrentCell(int row, int col)
 void HostMonitor::RingAlarm()
 {
     view_.Beep();
+}
+
+void HostMonitor::Silence()
+{
+    silenced_ = true;
+    view_.SetAlarmTimer(false);
+    outcomes_.Tell([](OutcomeListener& listener) { listener.AlarmsSilenced(); });
 }
 
 void HostMonitor::FindHost(const std::string& text)
