@@ -152,7 +152,7 @@ private slots:
         Alarms(2);  // the host stays down: its alarms repeat, quietly
         QVERIFY(!vigil_->Main().AlarmSounding());
         QVERIFY(vigil_->Main().PingTimer().IsOn());
-        QVERIFY(server_->closeRequests.empty()) << "the alarm's notice stays";
+        QVERIFY2(server_->closeRequests.empty(), "the alarm's notice stays");
         QCOMPARE(server_->notices.size(), std::size_t(1));
         vigil_->ClickStart();
     }

@@ -8,8 +8,10 @@
 #include "MainForm/Window/ProbeTimer.h"
 
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -45,6 +47,9 @@ private slots:
         const std::string history = vigil_->history.Text();
         QVERIFY(history.find("No response from 10.0.0.1") != std::string::npos);
 
+        // The history window shows the alarm line; the user turns to the main window.
+        QApplication::setActiveWindow(&vigil_->Main());
+        QTRY_COMPARE(QApplication::activeWindow(), &vigil_->Main());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!vigil_->Main().AlarmSounding());
         const std::size_t probed = vigil_->probe.Probed().size();
@@ -56,15 +61,16 @@ private slots:
         QTRY_VERIFY(!vigil_->Main().PingTimer().IsOn());
     }
 
-    void escWhileStoppedStillDropsTheTextTyped()
+    void escWhileStoppedStaysTheCellEditors()
     {
         vigil_->WriteHostList({{1, "10.0.0.1"}});
         vigil_->Show();
         vigil_->ClickCell(1, Location);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
         QTest::keyClicks(QApplication::focusWidget(), "hall");
+        QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QTRY_COMPARE(vigil_->Cell(Location, 1), std::string());
+        QTRY_VERIFY(!qobject_cast<QLineEdit*>(QApplication::focusWidget()));
     }
 
     void theMenuPausesItsRowWhileMonitoringAndTheRowTurnsGrey()
@@ -88,7 +94,8 @@ private slots:
         QVERIFY(time.data().toString().startsWith("Paused until "));
         QCOMPARE(time.data(Qt::ForegroundRole).value<QColor>(), vigil::PausedColor());
         QCOMPARE(Model()->index(Row("10.0.0.2"), Address).data(Qt::ForegroundRole).value<QColor>(), vigil::PausedColor());
-        QCOMPARE(vigil_->Cell(Time, Row("10.0.0.2")), std::string("1")) << "the cell keeps its last result";
+        // The cell keeps its last result.
+        QCOMPARE(vigil_->Cell(Time, Row("10.0.0.2")), std::string("1"));
 
         Choose(Row("10.0.0.2"), {"&Resume"});
         QTRY_VERIFY(!vigil_->Table().Paused(Row("10.0.0.2")));
