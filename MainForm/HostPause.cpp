@@ -12,12 +12,17 @@ HostPause PauseFrom(std::time_t now, std::optional<std::chrono::minutes> length)
 
 std::string PauseText(const HostPause& pause)
 {
-    if (!pause.until) return "Paused";
+    return pause.until ? "Paused " + PauseEndText(pause) : "Paused";
+}
+
+std::string PauseEndText(const HostPause& pause)
+{
+    if (!pause.until) return {};
     std::tm tm{};
     localtime_r(&*pause.until, &tm);
     char clock[8];
     std::strftime(clock, sizeof clock, "%H:%M", &tm);
-    return std::string("Paused until ") + clock;
+    return std::string("until ") + clock;
 }
 
 std::string PauseEntry(const HostPause& pause)

@@ -20,9 +20,13 @@ struct HostPause {
 // A pause of the given length from now; none: until resumed.
 HostPause PauseFrom(std::time_t now, std::optional<std::chrono::minutes> length);
 
-// What the row shows in place of its response time: "Paused until 14:30"
-// (the local hour and minute) or "Paused".
+// The pause in words: "Paused until 14:30" (the local hour and minute) or
+// "Paused".
 std::string PauseText(const HostPause& pause);
+// Its end alone, "until 14:30", or empty until resumed. The row's first
+// cell is too narrow for the whole text: it shows "Paused", and the next
+// one its end.
+std::string PauseEndText(const HostPause& pause);
 
 // The pause as the host list file keeps it: its end as Unix time in
 // decimal digits, or empty until resumed.

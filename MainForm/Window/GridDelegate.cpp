@@ -34,13 +34,10 @@ void GridDelegate::StringGridDrawCell(QPainter* painter, const QStyleOptionViewI
     painter->setPen(text);
     const QRect textRect = option.rect.adjusted(TextLeft, TextTop, 0, 0);
     const QString shown = index.data(Qt::DisplayRole).toString();
-    const bool address = index.column() == MonitorTable::AddressCol;
-    const bool wraps = address || index.column() == MonitorTable::TimeCol;
-    if (wraps && painter->fontMetrics().horizontalAdvance(shown) > textRect.width()) {
-        // An address too long for its cell (an IPv6 one) is shown whole on
-        // two lines, and so is a pause in place of the response time.
+    if (index.column() == MonitorTable::AddressCol && painter->fontMetrics().horizontalAdvance(shown) > textRect.width()) {
+        // An address too long for its cell (an IPv6 one) is shown whole on two lines.
         QTextOption wrap(Qt::AlignLeft | Qt::AlignTop);
-        wrap.setWrapMode(address ? QTextOption::WrapAnywhere : QTextOption::WordWrap);
+        wrap.setWrapMode(QTextOption::WrapAnywhere);
         painter->drawText(QRectF(option.rect.adjusted(TextLeft, 0, 0, 0)), shown, wrap);
     } else {
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);

@@ -39,8 +39,10 @@ QVariant MonitorTableModel::data(const QModelIndex& index, int role) const
     const auto& pause = table_.Pause(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        // A paused host's row keeps its results; only the view says so.
-        if (pause && index.column() == MonitorTable::TimeCol) return ToQString(PauseText(*pause));
+        // A paused host's row keeps its results; only the view says so,
+        // across the response time's and the date's cells.
+        if (pause && index.column() == MonitorTable::TimeCol) return QStringLiteral("Paused");
+        if (pause && pause->until && index.column() == MonitorTable::DateCol) return ToQString(PauseEndText(*pause));
         [[fallthrough]];
     case Qt::EditRole:
         return ToQString(table_.Text(index.column(), index.row()));

@@ -10,7 +10,8 @@ namespace vigil {
 // model only translates, and turns the table's change notices into signals.
 // Row 0 and columns 0 and 1 are fixed cells: never current, selected or
 // edited. The other cells are editable while SetEditable(true). A paused
-// host's row is grey, its pause shown in place of its response time.
+// host's row is grey, "Paused" in place of its response time and the
+// pause's end, if any, in place of its probe's date.
 class MonitorTableModel : public QAbstractTableModel, private TableListener {
     Q_OBJECT
 public:

@@ -74,6 +74,8 @@ TEST(PauseText, TheLocalHourAndMinuteOrPausedAlone)
     EXPECT_EQ(PauseText(Until14h30), "Paused until 14:30");
     EXPECT_EQ(PauseText(PauseFrom(1797085800, 8h)), "Paused until 22:30");
     EXPECT_EQ(PauseText(UntilResumed), "Paused");
+    EXPECT_EQ(PauseEndText(Until14h30), "until 14:30");
+    EXPECT_EQ(PauseEndText(UntilResumed), "");
     setenv("TZ", "Asia/Kolkata", 1);
     tzset();
     EXPECT_EQ(PauseText(Until14h30), "Paused until 20:00");

@@ -91,7 +91,8 @@ private slots:
         QVERIFY(std::find(all.begin() + static_cast<long>(probed), all.end(), "10.0.0.2") == all.end());
 
         const QModelIndex time = Model()->index(Row("10.0.0.2"), Time);
-        QVERIFY(time.data().toString().startsWith("Paused until "));
+        QCOMPARE(time.data().toString(), QStringLiteral("Paused"));
+        QVERIFY(Model()->index(Row("10.0.0.2"), Date).data().toString().startsWith("until "));
         QCOMPARE(time.data(Qt::ForegroundRole).value<QColor>(), vigil::PausedColor());
         QCOMPARE(Model()->index(Row("10.0.0.2"), Address).data(Qt::ForegroundRole).value<QColor>(), vigil::PausedColor());
         // The cell keeps its last result.
@@ -116,6 +117,8 @@ private slots:
         QVERIFY(vigil_->Table().Paused(2));
         QVERIFY(!vigil_->Table().Paused(3));
         QCOMPARE(Model()->index(1, Time).data().toString(), QStringLiteral("Paused"));
+        // Until resumed, the row's date stays.
+        QCOMPARE(Model()->index(1, Date).data().toString().toStdString(), vigil_->Cell(Date, 1));
 
         Choose(4, {"&Pause", "1 hour"});  // outside the selection: its own row alone
         QTRY_VERIFY(vigil_->Table().Paused(4));
