@@ -13,6 +13,8 @@ MainWindowKeys::MainWindowKeys(QWidget* window, QWidget* grid, QAbstractButton* 
     silence_ = new QShortcut(QKeySequence(Qt::Key_Escape), window);
     silence_->setEnabled(false);
     connect(silence_, &QShortcut::activated, this, &MainWindowKeys::silenceChosen);
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), window), &QShortcut::activated, this,
+            &MainWindowKeys::hostMenuChosen);
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)})
         connect(new QShortcut(keys, window), &QShortcut::activated, this, &MainWindowKeys::SwitchFocus);

@@ -69,6 +69,7 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     layout->addWidget(BuildButtonPanel());
     keys_ = new MainWindowKeys(this, grid_, startStopButton_);
     connect(keys_, &MainWindowKeys::silenceChosen, this, &TMainFrm::SilenceAlarm);
+    connect(keys_, &MainWindowKeys::hostMenuChosen, this, &TMainFrm::CurrentRowContextMenu);
     resize(OuterWidth, MinimumOuterHeight);
 
     pingTimer_->setObjectName("PingTimer");
@@ -304,6 +305,13 @@ void TMainFrm::StringGridContextMenu(int row, QPoint globalPos)
     QMenu menu(this);
     FillHostMenu(menu, monitor_, MenuHosts(row));
     menu.exec(globalPos);
+}
+
+void TMainFrm::CurrentRowContextMenu()
+{
+    const int row = monitor_.Table().Row;
+    if (row < MonitorTable::FirstDataRow) return;
+    StringGridContextMenu(row, grid_->mapToGlobal(grid_->CellRect(row, MonitorTable::AddressCol).center()));
 }
 
 std::vector<HostKey> TMainFrm::MenuHosts(int row) const

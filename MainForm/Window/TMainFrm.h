@@ -72,6 +72,8 @@ public:
     // The table's context menu for the hosts of row, or of the selected
     // rows when row is one of them.
     void StringGridContextMenu(int row, QPoint globalPos);
+    // Shift+F10: the same on the current row.
+    void CurrentRowContextMenu();
     // The hosts the table's context menu acts on, as it opens on row.
     std::vector<HostKey> MenuHosts(int row) const;
 

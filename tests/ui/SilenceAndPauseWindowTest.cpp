@@ -123,6 +123,11 @@ private slots:
         Choose(4, {"&Pause", "1 hour"});  // outside the selection: its own row alone
         QTRY_VERIFY(vigil_->Table().Paused(4));
         QVERIFY(!vigil_->Table().Paused(3));
+
+        vigil_->ClickCell(1, Location);  // Shift+F10 on the current row
+        Choose(-1, {"&Resume"});
+        QTRY_VERIFY(!vigil_->Table().Paused(1));
+        QVERIFY(vigil_->Table().Paused(2));
         QVERIFY(!vigil_->Table().Paused(5) && !vigil_->Table().HasAddress(5));
     }
 
@@ -146,7 +151,8 @@ private:
     }
 
     // Opens the table's context menu on the row's address cell, as a right
-    // click does, and chooses the path through its menus.
+    // click does (row -1: Shift+F10 on the current row), and chooses the
+    // path through its menus.
     void Choose(int row, const QStringList& path)
     {
         bool chosen = false;
@@ -163,9 +169,13 @@ private:
             menu->close();
         });
         poll.start(10);
-        const QPoint at = Grid()->visualRect(Model()->index(row, Address)).center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, Grid()->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(Grid()->viewport(), &event);
+        if (row < 0) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+        } else {
+            const QPoint at = Grid()->visualRect(Model()->index(row, Address)).center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, Grid()->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(Grid()->viewport(), &event);
+        }
         poll.stop();
         QVERIFY2(chosen, qPrintable(path.join(" / ")));
     }
