@@ -18,6 +18,7 @@ const QString Interface = Service;
 // The installed desktop entry's id and icon name.
 const QString AppId = QStringLiteral("app.vigil.Vigil");
 const QString DefaultAction = QStringLiteral("default");
+const QString SilenceAction = QStringLiteral("silence");
 constexpr uchar Normal = 1;
 constexpr uchar Critical = 2;
 
@@ -106,7 +107,9 @@ void DesktopNotifier::Send(const AlarmNotice& notice, bool recovery)
     QVariantMap hints{{"urgency", QVariant::fromValue(recovery ? Normal : Critical)}, {"desktop-entry", AppId}};
     if (!recovery) hints.insert("category", QStringLiteral("network.error"));
     const QVariantList arguments{QStringLiteral("Vigil"), replaces, AppId, ToQString(notice.summary), body,
-                                 recovery ? QStringList{} : QStringList{DefaultAction, QStringLiteral("Show history")},
+                                 recovery ? QStringList{}
+                                          : QStringList{DefaultAction, QStringLiteral("Show history"), SilenceAction,
+                                                        QStringLiteral("Silence")},
                                  hints, -1};
     Call(MethodCall("Notify", arguments), [this, host = notice.host, closing = closings_, recovery](const QDBusMessage& reply) {
         auto next = std::move(sending_[host]);
@@ -140,10 +143,13 @@ void DesktopNotifier::Call(const QDBusMessage& message, std::function<void(const
 
 void DesktopNotifier::OnActionInvoked(uint id, const QString& action)
 {
-    if (action != DefaultAction) return;
+    if (action != DefaultAction && action != SilenceAction) return;
     for (const auto& [host, shown] : shown_)
         if (shown == id) {
-            emit activated();
+            if (action == DefaultAction)
+                emit activated();
+            else
+                emit silenceChosen();
             return;
         }
 }

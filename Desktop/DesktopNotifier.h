@@ -44,6 +44,8 @@ public:
 signals:
     // The user chose a notice's default action.
     void activated();
+    // The user chose an alarm notice's "Silence".
+    void silenceChosen();
 
 private slots:
     void OnActionInvoked(uint id, const QString& action);

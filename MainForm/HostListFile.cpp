@@ -4,6 +4,7 @@
 #include "Common/SafeSave.h"
 #include "Common/ShortText.h"
 #include "Common/Utf8Text.h"
+#include "MainForm/HostPause.h"
 #include "MainForm/LongTextTrailer.h"
 #include "MainForm/MonitorTable.h"
 
@@ -37,6 +38,13 @@ void ReadRecord(MonitorTable& table, int row, std::string_view record)
         table.SetTag(MonitorTable::AddressCol, row, MonitorTable::Red);
 }
 
+// A pause of a row without a host, or one not understood, is dropped.
+void ReadPause(MonitorTable& table, const LongText& entry)
+{
+    if (!table.HasAddress(entry.row)) return;
+    if (auto pause = PauseFromEntry(entry.text)) table.SetPause(entry.row, *pause);
+}
+
 }  // namespace
 
 std::string Encode(const MonitorTable& table)
@@ -50,6 +58,7 @@ std::string Encode(const MonitorTable& table)
             if (text.size() > Columns[col].fieldCapacity)
                 longTexts.push_back({row, col, text});
         }
+        if (const auto& pause = table.Pause(row)) longTexts.push_back({row, PauseCol, PauseEntry(*pause)});
     }
     if (!longTexts.empty())
         bytes += EncodeTrailer(longTexts);
@@ -67,6 +76,10 @@ void Decode(MonitorTable& table, std::string_view bytes)
     }
     for (const LongText& longText : DecodeTrailer(bytes.substr(RecordsSize))) {
         if (longText.row < MonitorTable::FirstDataRow || longText.row > MonitorTable::LastDataRow) continue;
+        if (longText.col == PauseCol) {
+            ReadPause(table, longText);
+            continue;
+        }
         if (longText.col < 0 || longText.col >= MonitorTable::ColCount) continue;
         const std::string stored = StoredBytes(RecordOf(bytes, longText.row), longText.col);
         if (longText.text.size() > stored.size() && longText.text.starts_with(stored))

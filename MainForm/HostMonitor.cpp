@@ -43,12 +43,14 @@ void HostMonitor::LoadAtStartUp()
     RunEveryStep({[this] { settings_.LoadSettings(); },
                   [this] { settings_.ApplySettings(pingInterval_, probe_); },
                   [this] { LoadHostList(); },
+                  [this] { SetPauseTimer(); },
                   [this] { history_.LoadHistory(); },
                   [this] { view_.SetHistoryRed(); }});
 }
 
 void HostMonitor::PressStartStop(bool down)
 {
+    silenced_ = false;
     view_.SetAlarmTimer(false);
     outcomes_.Tell([](OutcomeListener& listener) { listener.AlarmsSilenced(); });
     view_.WithdrawAlarmNotices();
@@ -71,6 +73,7 @@ void HostMonitor::Start()
         view_.SetButtonDown(false);
         return;
     }
+    if (EndDuePauses()) SetPauseTimer();
     table_.Col = Table::AddressCol;
     table_.Row = 1;
     view_.ShowCurrentCell();
@@ -85,16 +88,21 @@ void HostMonitor::Start()
     view_.SetRunningOptions(true);
     table_.PingRow = table_.Row;
     stateChanges_.Reset();
-    const SweepPlan plan = PlanSweep();
+    const SweepPlan every = PlanSweep(true);
     typedAddresses_.clear();
-    for (const SweepHost& host : plan.hosts) {
+    // The listeners hear each host by the address it was typed with.
+    std::vector<SweepHost> typedHosts;
+    for (const SweepHost& host : every.hosts) {
         const auto before = typedBefore.find(host.key);
-        typedAddresses_.emplace(host.key, before == typedBefore.end() ? host.text : before->second);
+        typedHosts.push_back({host.key, before == typedBefore.end() ? host.text : before->second});
+        typedAddresses_.emplace(host.key, typedHosts.back().text);
     }
     monitoring_ = true;
-    outcomes_.Tell([&plan](OutcomeListener& listener) { listener.MonitoringStarted(WallClock::now(), plan.hosts); });
+    const auto now = WallClock::now();
+    outcomes_.Tell([&](OutcomeListener& listener) { listener.MonitoringStarted(now, typedHosts); });
+    TellPausedHosts(now);
     sweeping_ = sweeper_ && settings_.ProbeAllHosts();
-    if (sweeping_) sweeper_->Start(plan);
+    if (sweeping_) sweeper_->Start(PlanSweep());
     AddHistoryEvent(" Vigil started");
     RunEveryStep({[this] { SaveHostListAtOnce(); }, [this] { SaveHistoryAtOnce(); }});
 }
@@ -121,6 +129,7 @@ void HostMonitor::Clear()
             }
         AddHistoryEvent(" Vigil cleared");
         table_.ClearStringGrid();
+        SetPauseTimer();
         SaveHistoryAtOnce();
     });
 }
@@ -221,6 +230,13 @@ void HostMonitor::MoveCurrentCell(int row, int col)
 void HostMonitor::RingAlarm()
 {
     view_.Beep();
+}
+
+void HostMonitor::Silence()
+{
+    silenced_ = true;
+    view_.SetAlarmTimer(false);
+    outcomes_.Tell([](OutcomeListener& listener) { listener.AlarmsSilenced(); });
 }
 
 void HostMonitor::FindHost(const std::string& text)

@@ -13,6 +13,7 @@
 #include "MainForm/RowBlanking.h"
 #include "Results/ProbeRecord.h"
 
+#include <chrono>
 #include <ctime>
 #include <exception>
 #include <functional>
@@ -87,7 +88,21 @@ public:
     // Stopped, the current row is blanked whenever it has no address.
     bool BlankingOn() const { return blanking_.IsOn(); }
     void RingAlarm();
+    // Stops the bell and nothing else: monitoring goes on, the history and
+    // the desktop's notices stay. Until the next press of start/stop, a host
+    // already in alarm then rings no more; one whose alarm is a change of
+    // its state (see HostStateChanges) rings again.
+    void Silence();
     void FindHost(const std::string& text);
+
+    // Pauses the hosts still in the table, after the probe in flight: none
+    // of them is sent anything until the pause's end (no length: until
+    // resumed), and each keeps its row's results as they stand.
+    void PauseHosts(std::vector<HostKey> hosts, std::optional<std::chrono::minutes> length);
+    void ResumeHosts(std::vector<HostKey> hosts);
+    // The view's pause timer (see MonitorView::SetPauseTimer): the pauses
+    // whose end has come end.
+    void PauseTimerTimer();
 
     // One whole tick, the probe on this thread.
     void RunTick();
@@ -131,6 +146,8 @@ public:
 
     // The date-and-time text; tests give a fixed one.
     std::function<std::string()> Now;
+    // The moment by which pauses end; tests move it.
+    std::function<WallClock::time_point()> Clock = [] { return WallClock::now(); };
     // The date-and-time text of a moment; tests give their own.
     std::function<std::string(std::time_t)> DateText;
 
@@ -156,10 +173,20 @@ private:
     OutcomeListeners outcomes_;
     std::unordered_map<HostKey, std::string> typedAddresses_;
     bool monitoring_ = false;
+    bool silenced_ = false;
 
     void Start();
     void Stop();
-    SweepPlan PlanSweep() const;
+    // The hosts to probe; paused ones only when asked for.
+    SweepPlan PlanSweep(bool withPaused = false) const;
+    // The row the one-host cycle probes next, from the probe cursor on,
+    // passing over paused hosts; none when every host is paused.
+    std::optional<int> NextUnpausedRow(int from) const;
+    // Whether any pause ended.
+    bool EndDuePauses();
+    void EndPause(int row, WallClock::time_point now);
+    void TellPausedHosts(WallClock::time_point now);
+    void SetPauseTimer();
     void ApplySweepResult(const SweepResult& result);
     // A probe's outcome into its row, by the same rules for a tick and a sweep.
     // An outcome that does not count (a failure after a later request's

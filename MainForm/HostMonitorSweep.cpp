@@ -20,11 +20,11 @@ constexpr const char* NameUnknownText = "Looking up name";
 
 }  // namespace
 
-SweepPlan HostMonitor::PlanSweep() const
+SweepPlan HostMonitor::PlanSweep(bool withPaused) const
 {
     SweepPlan plan;
     for (int row = Table::FirstDataRow; row <= Table::LastDataRow; ++row)
-        if (table_.HasAddress(row)) plan.hosts.push_back({table_.HostKeyOf(row), table_.Text(Table::AddressCol, row)});
+        if (table_.HasAddress(row) && (withPaused || !table_.Paused(row))) plan.hosts.push_back({table_.HostKeyOf(row), table_.Text(Table::AddressCol, row)});
     plan.threshold = std::chrono::milliseconds(probe_.TimeOut());
     plan.resolve = settings_.AlwaysResolve();
     return plan;
@@ -54,7 +54,8 @@ void HostMonitor::ApplySweepResult(const SweepResult& result)
 {
     if (result.sweepComplete) return;
     const auto row = table_.RowOfHost(result.key);
-    if (!row || !table_.HasAddress(*row)) return;
+    // A host paused since its request went out gets nothing.
+    if (!row || !table_.HasAddress(*row) || table_.Paused(*row)) return;
     // Shown only: no Tries, no alarm, no history line.
     if (result.nameUnknown) {
         table_.SetText(Table::DateCol, *row, NameUnknownText);

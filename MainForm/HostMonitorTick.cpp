@@ -41,6 +41,7 @@ void HostMonitor::RunTick()
 std::optional<PendingProbe> HostMonitor::BeginTick()
 {
     if (ending_) return std::nullopt;
+    if (EndDuePauses()) SetPauseTimer();
     if (sweeping_) {
         sweeper_->Offer(PlanSweep());
         return std::nullopt;
@@ -49,6 +50,10 @@ std::optional<PendingProbe> HostMonitor::BeginTick()
         commands_.TickMissed();
         return std::nullopt;
     }
+    // Paused hosts are passed over within the tick, so that they never slow the others.
+    const auto row = NextUnpausedRow(table_.PingRow);
+    if (!row) return std::nullopt;
+    table_.PingRow = *row;
     commands_.TickBegan();
     view_.SetBusyCursor(true);
     PendingProbe pending{table_.PingRow, table_.Text(Table::AddressCol, table_.PingRow)};
@@ -153,11 +158,15 @@ bool HostMonitor::RecordFailure(int row, EchoStatus status)
 void HostMonitor::RaiseAlarm(int row, const char* reason)
 {
     table_.SetText(Table::TriesCol, row, "0");
-    view_.AnnounceAlarm(MakeAlarmNotice(table_, row, reason));
-    if (settings_.AudibleAlarm())
-        view_.SetAlarmTimer(true);
     const std::string& address = table_.Text(Table::AddressCol, row);
-    if (stateChanges_.Alarmed(table_.HostKeyOf(row), address)) ReportChange(row, HostEvent::Alarm, reason, address);
+    const bool changed = stateChanges_.Alarmed(table_.HostKeyOf(row), address);
+    // Once silenced, a host already in alarm stays quiet until it answers.
+    if (changed || !silenced_) {
+        view_.AnnounceAlarm(MakeAlarmNotice(table_, row, reason));
+        if (settings_.AudibleAlarm())
+            view_.SetAlarmTimer(true);
+    }
+    if (changed) ReportChange(row, HostEvent::Alarm, reason, address);
     if (!HistoryNames(history_.Text(), address)) {
         history_.AddLine(table_.Text(Table::DateCol, row) + " " + reason + " " + address);
         alarmLogged_ = true;

@@ -65,7 +65,7 @@ void MonitorTable::ResetStringGrid()
         SetText(DateCol, row, "");
         SetText(TriesCol, row, "0");
         SetTag(AddressCol, row, Black);
-        NewHost(row);
+        NextGeneration(row);
     }
 }
 
@@ -86,8 +86,21 @@ void MonitorTable::ClearRow(int row)
 
 void MonitorTable::NewHost(int row)
 {
+    NextGeneration(row);
+    if (Paused(row)) SetPause(row, std::nullopt);
+}
+
+void MonitorTable::NextGeneration(int row)
+{
     OutcomesOf(row).Forget();
     ++generations_[static_cast<std::size_t>(slots_[row])];
+}
+
+void MonitorTable::SetPause(int row, std::optional<HostPause> pause)
+{
+    pauses_[static_cast<std::size_t>(slots_[row])] = pause;
+    // The whole row is drawn otherwise.
+    for (int col = 0; col < ColCount; ++col) Changed(col, row);
 }
 
 std::uint64_t MonitorTable::HostKeyOf(int row) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainForm/Columns.h"
+#include "MainForm/HostPause.h"
 #include "MainForm/RecentOutcomes.h"
 
 #include <array>
@@ -51,8 +52,14 @@ public:
     void RecordOutcome(int row, const ProbeOutcome& outcome) { OutcomesOf(row).Record(outcome); }
 
     // The row holds another host from now on: its recent outcomes go, and
-    // so does its key.
+    // so do its key and its pause.
     void NewHost(int row);
+
+    // The host's pause, if it is paused; it moves with its row and outlives
+    // Start's reset, which gives the host a new key.
+    const std::optional<HostPause>& Pause(int row) const { return pauses_[static_cast<std::size_t>(slots_[row])]; }
+    void SetPause(int row, std::optional<HostPause> pause);
+    bool Paused(int row) const { return Pause(row).has_value(); }
     // A key that stays with the row's host while the row moves, and changes
     // when the row gets another host; the row it names now, if any.
     std::uint64_t HostKeyOf(int row) const;
@@ -97,6 +104,7 @@ private:
     using RowCells = std::array<Cell, ColCount>;
     std::array<RowCells, RowCount> cells_;
     std::array<RecentOutcomes, RowCount> outcomes_;  // by slot, as the cells
+    std::array<std::optional<HostPause>, RowCount> pauses_;  // by slot
     // Where each row's cells are kept: rows change places without moving text.
     std::array<int, RowCount> slots_ = InitialSlots();
     std::array<int, RowCount> rowOfSlot_ = InitialSlots();
@@ -109,6 +117,8 @@ private:
     const RowCells& Cells(int row) const { return cells_[static_cast<std::size_t>(slots_[row])]; }
     RowCells& Cells(int row) { return cells_[static_cast<std::size_t>(slots_[row])]; }
     RecentOutcomes& OutcomesOf(int row) { return outcomes_[static_cast<std::size_t>(slots_[row])]; }
+    // A new key and no recent outcomes; a pause stays.
+    void NextGeneration(int row);
     static constexpr std::array<int, RowCount> InitialSlots()
     {
         std::array<int, RowCount> order{};

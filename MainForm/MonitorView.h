@@ -3,6 +3,8 @@
 #include "Common/CommandWords.h"
 #include "MainForm/HostStateChanges.h"
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,9 @@ public:
     virtual void SetAlarmTimer(bool on) = 0;
 
     virtual void SetHintDuration(int milliseconds) = 0;
+    // Calls the monitor's EndDuePauses once the delay has passed; none: no
+    // pause has an end. Each call replaces the one before.
+    virtual void SetPauseTimer(std::optional<std::chrono::milliseconds> /*delay*/) {}
 
     // Shows the history window without taking the focus, painted at once.
     virtual void ShowHistory() = 0;

@@ -19,10 +19,11 @@ struct PanelStatus {
 };
 
 // What the panel's icon says of the monitor. Stopped while monitoring does
-// not run. Running, an alarm not yet silenced by a press of start/stop,
-// audible or not, comes first; then a host whose latest probe since Start
-// failed; else every host probed since Start answered its latest probe
-// (hosts not probed yet do not count).
+// not run. Running, an alarm not yet silenced, audible or not, comes first;
+// then a list whose every host is paused, shown as stopped; then a host
+// whose latest probe since Start failed; else every host probed since
+// Start answered its latest probe (hosts not probed yet do not count).
+// Paused hosts are counted apart, whatever their latest probe.
 class PanelStatusWatch {
 public:
     void SetRunning(bool running) { running_ = running; }
@@ -30,7 +31,7 @@ public:
     // An alarm fired; its summary names the reason and the host. The latest
     // one is told.
     void AlarmRaised(std::string summary) { alarm_ = std::move(summary); }
-    // A press of start/stop silenced every alarm.
+    // A press of start/stop, or a silence, acknowledged every alarm.
     void AlarmSilenced() { alarm_.reset(); }
 
     PanelStatus StatusOf(const MonitorTable& table) const;

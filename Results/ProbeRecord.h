@@ -56,6 +56,9 @@ public:
     virtual void MonitoringEnded(WallClock::time_point /*at*/, TrackingEnd /*why*/) {}
     // One host leaves the table (Clear, an edited address) or is set aside.
     virtual void HostEnded(HostKey /*key*/, WallClock::time_point /*at*/, TrackingEnd /*why*/) {}
+    // A host set aside (TrackingEnd::Paused) is probed again from its next
+    // turn on: resumed by the user or at its pause's end.
+    virtual void HostResumed(HostKey /*key*/, WallClock::time_point /*at*/) {}
     // A press of start/stop (or a silence) acknowledged every alarm.
     virtual void AlarmsSilenced() {}
 };

@@ -4,11 +4,13 @@
 #include "MainForm/Window/MonitorTableModel.h"
 #include "MainForm/Window/TrendTipper.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
 
 #include <iterator>
+#include <set>
 
 namespace vigil {
 
@@ -135,6 +137,14 @@ bool MonitorGrid::eventFilter(QObject* watched, QEvent* event)
         emit doubleClickedAnywhere();
         return true;
     }
+    if (event->type() == QEvent::ContextMenu) {
+        // A fixed cells' view: the row under the pointer there.
+        const auto* view = static_cast<QTableView*>(static_cast<QWidget*>(watched)->parentWidget());
+        const auto* menu = static_cast<QContextMenuEvent*>(event);
+        const int row = view->rowAt(menu->pos().y());
+        if (row >= MonitorTable::FirstDataRow) emit hostMenuRequested(row, menu->globalPos());
+        return true;
+    }
     return QTableView::eventFilter(watched, event);
 }
 
@@ -158,6 +168,25 @@ void MonitorGrid::CloseEditor()
     // The editor has handed every keystroke to the table already.
     if (QWidget* editor = indexWidget(currentIndex()))
         closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void MonitorGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const QModelIndex current = currentIndex();
+        if (current.row() >= MonitorTable::FirstDataRow)
+            emit hostMenuRequested(current.row(), viewport()->mapToGlobal(visualRect(current).center()));
+        return;
+    }
+    const int row = rowAt(event->pos().y());
+    if (row >= MonitorTable::FirstDataRow) emit hostMenuRequested(row, event->globalPos());
+}
+
+std::vector<int> MonitorGrid::SelectedRows() const
+{
+    std::set<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes()) rows.insert(index.row());
+    return {rows.begin(), rows.end()};
 }
 
 void MonitorGrid::mouseDoubleClickEvent(QMouseEvent* event)

@@ -2,6 +2,8 @@
 
 #include <QTableView>
 
+#include <vector>
+
 namespace vigil {
 
 class MonitorTableModel;
@@ -30,15 +32,21 @@ public:
 
     // Where a cell is drawn, fixed cells included, in the grid's coordinates.
     QRect CellRect(int row, int col) const;
+    // The rows with a selected cell, in order.
+    std::vector<int> SelectedRows() const;
     // Shows a host's trend over its response time.
     TrendTipper* Trend() const { return trendTipper_; }
 
 signals:
     // A double click anywhere on the grid, fixed cells included.
     void doubleClickedAnywhere();
+    // The context menu asked for on a data row, fixed cells included, or
+    // from the keyboard on the current row.
+    void hostMenuRequested(int row, QPoint globalPos);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void updateGeometries() override;
 

@@ -36,12 +36,18 @@ int MonitorTableModel::columnCount(const QModelIndex& parent) const
 QVariant MonitorTableModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+    const auto& pause = table_.Pause(index.row());
     switch (role) {
     case Qt::DisplayRole:
+        // A paused host's row keeps its results; only the view says so,
+        // across the response time's and the date's cells.
+        if (pause && index.column() == MonitorTable::TimeCol) return QStringLiteral("Paused");
+        if (pause && pause->until && index.column() == MonitorTable::DateCol) return ToQString(PauseEndText(*pause));
+        [[fallthrough]];
     case Qt::EditRole:
         return ToQString(table_.Text(index.column(), index.row()));
     case Qt::ForegroundRole:
-        return TagColor(table_.Tag(index.column(), index.row()));
+        return pause ? PausedColor() : TagColor(table_.Tag(index.column(), index.row()));
     default:
         return {};
     }
@@ -76,6 +82,11 @@ void MonitorTableModel::CellChanged(int col, int row)
 void MonitorTableModel::TableChanged()
 {
     emit dataChanged(index(0, 0), index(MonitorTable::RowCount - 1, MonitorTable::ColCount - 1));
+}
+
+QColor PausedColor()
+{
+    return QColor(0x80, 0x80, 0x80);
 }
 
 QColor TagColor(int tag)

@@ -9,7 +9,9 @@ namespace vigil {
 // The monitor table as Qt's views see it. The cells stay in the table; the
 // model only translates, and turns the table's change notices into signals.
 // Row 0 and columns 0 and 1 are fixed cells: never current, selected or
-// edited. The other cells are editable while SetEditable(true).
+// edited. The other cells are editable while SetEditable(true). A paused
+// host's row is grey, "Paused" in place of its response time and the
+// pause's end, if any, in place of its probe's date.
 class MonitorTableModel : public QAbstractTableModel, private TableListener {
     Q_OBJECT
 public:
@@ -38,5 +40,7 @@ private:
 
 // A ColorTag (0x00BBGGRR) as a colour.
 QColor TagColor(int tag);
+// The text of a paused host's row.
+QColor PausedColor();
 
 }  // namespace vigil

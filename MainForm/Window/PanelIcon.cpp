@@ -31,6 +31,7 @@ PanelIcon::~PanelIcon()
 void PanelIcon::BuildMenu()
 {
     startStop_ = menu_->addAction(QString(), this, &PanelIcon::startStopChosen);
+    silence_ = menu_->addAction(QStringLiteral("&Silence alarm"), this, &PanelIcon::silenceChosen);
     menu_->addAction(QStringLiteral("Show history"), this, &PanelIcon::historyChosen);
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("Exit"), this, &PanelIcon::exitChosen);
@@ -75,6 +76,7 @@ void PanelIcon::Show(const PanelStatus& status)
     tray_.setIcon(pictures_[static_cast<std::size_t>(status.state)]);
     tray_.setToolTip(ToQString(status.toolTip));
     startStop_->setText(watch_.Running() ? QStringLiteral("Stop monitoring") : QStringLiteral("Start monitoring"));
+    silence_->setEnabled(watch_.Running());
 }
 
 }  // namespace vigil

@@ -21,8 +21,8 @@ namespace vigil {
 // says nothing. Its picture and tooltip follow the state (PanelStatusWatch)
 // within one result: each change of the table, the running state or the
 // alarm brings one update once the handler that made it is done. A click
-// asks for the main window; the menu starts or stops monitoring, shows the
-// history, or exits.
+// asks for the main window; the menu starts or stops monitoring, silences
+// the alarm while monitoring, shows the history, or exits.
 class PanelIcon : public QObject, private TableListener {
     Q_OBJECT
 public:
@@ -42,6 +42,7 @@ public:
 signals:
     void clicked();
     void startStopChosen();
+    void silenceChosen();
     void historyChosen();
     void exitChosen();
 
@@ -52,6 +53,7 @@ private:
     std::array<QIcon, 4> pictures_;
     std::unique_ptr<QMenu> menu_;
     QAction* startStop_;
+    QAction* silence_;
     QSystemTrayIcon tray_;
     bool updatePosted_ = false;
 

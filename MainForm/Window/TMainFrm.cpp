@@ -7,6 +7,7 @@
 #include "History/Window/THistoryFrm.h"
 #include "MainForm/Window/BusyCursor.h"
 #include "MainForm/Window/CommandRunner.h"
+#include "MainForm/Window/HostMenu.h"
 #include "Desktop/DesktopNotifier.h"
 #include "MainForm/Window/MainWindowKeys.h"
 #include "MainForm/Window/MonitorGrid.h"
@@ -24,9 +25,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace vigil {
 namespace {
@@ -42,6 +46,7 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
       grid_(new MonitorGrid(model_, this)),
       pingTimer_(new ProbeTimer(this)),
       alarmTimer_(new QTimer(this)),
+      pauseTimer_(new QTimer(this)),
       runner_(new ProbeRunner(probe, this)),
       busyCursor_(new BusyCursor(grid_->viewport()))
 {
@@ -55,13 +60,16 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
         if (current.isValid()) CatchAndReport([&] { monitor_.MoveCurrentCell(current.row(), current.column()); });
     });
     connect(grid_, &MonitorGrid::doubleClickedAnywhere, this, &TMainFrm::StringGridDblClick);
+    connect(grid_, &MonitorGrid::hostMenuRequested, this, &TMainFrm::StringGridContextMenu);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(grid_, 1);
     layout->addWidget(BuildButtonPanel());
-    new MainWindowKeys(this, grid_, startStopButton_);
+    keys_ = new MainWindowKeys(this, grid_, startStopButton_);
+    connect(keys_, &MainWindowKeys::silenceChosen, this, &TMainFrm::SilenceAlarm);
+    connect(keys_, &MainWindowKeys::hostMenuChosen, this, &TMainFrm::CurrentRowContextMenu);
     resize(OuterWidth, MinimumOuterHeight);
 
     pingTimer_->setObjectName("PingTimer");
@@ -69,9 +77,13 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
     alarmTimer_->setObjectName("AlarmTimer");
     alarmTimer_->setInterval(100);
     connect(alarmTimer_, &QTimer::timeout, this, &TMainFrm::AlarmTimerTimer);
+    pauseTimer_->setObjectName("PauseTimer");
+    pauseTimer_->setSingleShot(true);
+    connect(pauseTimer_, &QTimer::timeout, this, &TMainFrm::PauseTimerTimer);
     connect(runner_, &ProbeRunner::finished, this, &TMainFrm::FinishProbe);
     notifier_ = new DesktopNotifier(this);
     connect(notifier_, &DesktopNotifier::activated, this, &TMainFrm::BringToFront);
+    connect(notifier_, &DesktopNotifier::silenceChosen, this, &TMainFrm::SilenceAlarm);
     AddPanelIcon();
     commandRunner_ = new CommandRunner(this);
 
@@ -119,6 +131,7 @@ void TMainFrm::AddPanelIcon()
     connect(panelIcon_, &PanelIcon::clicked, this, [this] { vigil::BringToFront(*this); });
     // As a press of the button, which also silences the alarm.
     connect(panelIcon_, &PanelIcon::startStopChosen, startStopButton_, &QToolButton::click);
+    connect(panelIcon_, &PanelIcon::silenceChosen, this, &TMainFrm::SilenceAlarm);
     connect(panelIcon_, &PanelIcon::historyChosen, this, &TMainFrm::StringGridDblClick);
     connect(panelIcon_, &PanelIcon::exitChosen, this, &TMainFrm::SpeedButton5Click);
 }
@@ -277,6 +290,40 @@ void TMainFrm::AlarmTimerTimer()
     CatchAndReport([this] { monitor_.RingAlarm(); });
 }
 
+void TMainFrm::PauseTimerTimer()
+{
+    CatchAndReport([this] { monitor_.PauseTimerTimer(); });
+}
+
+void TMainFrm::SilenceAlarm()
+{
+    CatchAndReport([this] { monitor_.Silence(); });
+}
+
+void TMainFrm::StringGridContextMenu(int row, QPoint globalPos)
+{
+    QMenu menu(this);
+    FillHostMenu(menu, monitor_, MenuHosts(row));
+    menu.exec(globalPos);
+}
+
+void TMainFrm::CurrentRowContextMenu()
+{
+    const int row = monitor_.Table().Row;
+    if (row < MonitorTable::FirstDataRow) return;
+    StringGridContextMenu(row, grid_->mapToGlobal(grid_->CellRect(row, MonitorTable::AddressCol).center()));
+}
+
+std::vector<HostKey> TMainFrm::MenuHosts(int row) const
+{
+    std::vector<int> rows = grid_->SelectedRows();
+    if (std::find(rows.begin(), rows.end(), row) == rows.end()) rows = {row};
+    std::vector<HostKey> hosts;
+    for (int each : rows)
+        if (monitor_.Table().HasAddress(each)) hosts.push_back(monitor_.Table().HostKeyOf(each));
+    return hosts;
+}
+
 void TMainFrm::ShowCurrentCell()
 {
     grid_->SetCurrentCell(monitor_.Table().Row, monitor_.Table().Col);
@@ -285,6 +332,7 @@ void TMainFrm::ShowCurrentCell()
 void TMainFrm::SetRunningOptions(bool running)
 {
     grid_->SetRunning(running);
+    keys_->SetRunning(running);
 }
 
 void TMainFrm::SetButtonDown(bool down)
@@ -318,6 +366,14 @@ void TMainFrm::SetHintDuration(int milliseconds)
 {
     for (QWidget* widget : QApplication::allWidgets())
         widget->setToolTipDuration(milliseconds);
+}
+
+void TMainFrm::SetPauseTimer(std::optional<std::chrono::milliseconds> delay)
+{
+    if (delay)
+        pauseTimer_->start(*delay);
+    else
+        pauseTimer_->stop();
 }
 
 void TMainFrm::ShowHistory()

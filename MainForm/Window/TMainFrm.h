@@ -17,6 +17,7 @@ class DesktopNotifier;
 class EchoTransport;
 class BusyCursor;
 class CommandRunner;
+class MainWindowKeys;
 class MonitorGrid;
 class MonitorTableModel;
 class PanelIcon;
@@ -65,6 +66,16 @@ public:
     void StringGridDblClick();
     void PingTimerTimer();
     void AlarmTimerTimer();
+    void PauseTimerTimer();
+    // Esc while monitoring, the panel icon's menu, an alarm's notice.
+    void SilenceAlarm();
+    // The table's context menu for the hosts of row, or of the selected
+    // rows when row is one of them.
+    void StringGridContextMenu(int row, QPoint globalPos);
+    // Shift+F10: the same on the current row.
+    void CurrentRowContextMenu();
+    // The hosts the table's context menu acts on, as it opens on row.
+    std::vector<HostKey> MenuHosts(int row) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -78,6 +89,8 @@ private:
     QToolButton* startStopButton_;
     ProbeTimer* pingTimer_;
     QTimer* alarmTimer_;
+    QTimer* pauseTimer_;
+    MainWindowKeys* keys_;
     ProbeRunner* runner_;
     SweepRunner* sweepRunner_ = nullptr;
     BusyCursor* busyCursor_;
@@ -110,6 +123,7 @@ private:
     void SetPingTimer(bool on) override;
     void SetAlarmTimer(bool on) override;
     void SetHintDuration(int milliseconds) override;
+    void SetPauseTimer(std::optional<std::chrono::milliseconds> delay) override;
     void ShowHistory() override;
     void SetHistoryRed() override;
     void Beep() override;

@@ -151,6 +151,24 @@ TEST_F(HostListFile, Windows1252FieldsOfAnOldFileReadAsTheirLetters)
     EXPECT_EQ(again.Text(T::DescriptionCol, 1), table.Text(T::DescriptionCol, 1));
 }
 
+TEST_F(HostListFile, AFileWithoutPausesIsWrittenBackByteForByte)
+{
+    // Records alone, and records with a trailer of long texts.
+    std::string plain = EmptyRecords(500);
+    plain.replace(0, RecordSize, Record({"12", "12/15/26 10:00:00", "10.0.0.1", "hall", "", "", "0"}));
+    plain.replace(RecordSize, RecordSize, Record({"> 3000", "12/15/26 10:00:01", "sw1", "", "core", "x", "3"}));
+    std::string trailed = plain;
+    trailed.replace(2 * RecordSize, RecordSize, Record({"", "", "gateway.branch-", "", "", "", "0"}));
+    trailed += EncodeTrailer({{3, T::AddressCol, "gateway.branch-office.example"}});
+    for (const std::string& bytes : {plain, trailed}) {
+        test::WriteFile(path, bytes);
+        MonitorTable loaded;
+        LoadStringGrid(loaded, path);
+        SaveStringGrid(loaded, path);
+        EXPECT_EQ(test::ReadFile(path), bytes);
+    }
+}
+
 TEST_F(HostListFile, DamagedTrailerLoadsTheCutTexts)
 {
     table.SetText(T::AddressCol, 1, "gateway.branch-office.example");

@@ -19,6 +19,7 @@ using T = MonitorTable;
 struct Host {
     std::string address;
     std::string probes;
+    bool paused = false;
 };
 
 struct StatusCase {
@@ -41,6 +42,7 @@ void PutHosts(MonitorTable& table, const std::vector<Host>& hosts)
     for (const Host& host : hosts) {
         table.SetText(T::AddressCol, row, host.address);
         for (char probe : host.probes) table.RecordOutcome(row, {probe == 'a', 3});
+        if (host.paused) table.SetPause(row, HostPause{});
         ++row;
     }
 }
@@ -49,6 +51,12 @@ std::vector<Host> Answering(int count)
 {
     std::vector<Host> hosts;
     for (int i = 1; i <= count; ++i) hosts.push_back({"10.0.0." + std::to_string(i), "fa"});
+    return hosts;
+}
+
+std::vector<Host> WithPaused(std::vector<Host> hosts, std::vector<int> paused)
+{
+    for (int i : paused) hosts[static_cast<std::size_t>(i)].paused = true;
     return hosts;
 }
 
@@ -100,7 +108,20 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"AnAlarmStaysWhenItsHostAnswersAgain", true, NoResponse, Answering(3), PanelState::Alarm,
                    "Vigil: alarm: No response from 10.0.0.1"},
         StatusCase{"ARowWithoutAddressIsNoHost", true, std::nullopt, {{"10.0.0.1", "a"}, {"", "f"}},
-                   PanelState::Answering, "Vigil: 1 host answering"}),
+                   PanelState::Answering, "Vigil: 1 host answering"},
+        StatusCase{"PausedHostsCountedApart", true, std::nullopt, WithPaused(Answering(37), {5}),
+                   PanelState::Answering, "Vigil: 36 hosts answering, 1 paused"},
+        StatusCase{"APausedHostsFailureCountsNot", true, std::nullopt, WithPaused(WithFailing(Answering(3), {0}), {0}),
+                   PanelState::Answering, "Vigil: 2 hosts answering, 1 paused"},
+        StatusCase{"FailingBesidePaused", true, std::nullopt,
+                   WithPaused(WithFailing(Answering(4), {0, 1}), {1, 2}), PanelState::Failing,
+                   "Vigil: 1 of 2 hosts failing, 2 paused"},
+        StatusCase{"EveryHostPausedLooksStopped", true, std::nullopt, WithPaused(WithFailing(Answering(2), {1}), {0, 1}),
+                   PanelState::Stopped, "Vigil: all hosts paused"},
+        StatusCase{"AnAlarmComesBeforeEveryHostPaused", true, NoResponse, WithPaused(Answering(1), {0}),
+                   PanelState::Alarm, "Vigil: alarm: No response from 10.0.0.1"},
+        StatusCase{"StoppedWithPausedHosts", false, std::nullopt, WithPaused(Answering(2), {0, 1}),
+                   PanelState::Stopped, "Vigil: stopped"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PanelStatusWatch, APressOfStartStopSilencesTheAlarmAndTheLatestAlarmIsTold)

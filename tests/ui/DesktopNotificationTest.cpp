@@ -136,6 +136,27 @@ private slots:
         QTRY_COMPARE(QApplication::activeWindow(), &vigil_->Main());
     }
 
+    void theSilenceActionStopsTheBellAndMonitoringGoesOn()
+    {
+        Serve(PlainServer);
+        StartFailingHosts({{1, "10.0.0.1"}});
+        Alarms(1);
+        QTRY_COMPARE(server_->notices.size(), std::size_t(1));
+        QVERIFY(server_->notices[0].actions.contains("silence"));
+        QCOMPARE(server_->notices[0].actions.at(server_->notices[0].actions.indexOf("silence") + 1),
+                 QStringLiteral("Silence"));
+        QTRY_VERIFY(vigil_->Main().AlarmSounding());
+
+        server_->Invoke(server_->notices[0].id, "silence");
+        QTRY_VERIFY(!vigil_->Main().AlarmSounding());
+        Alarms(2);  // the host stays down: its alarms repeat, quietly
+        QVERIFY(!vigil_->Main().AlarmSounding());
+        QVERIFY(vigil_->Main().PingTimer().IsOn());
+        QVERIFY2(server_->closeRequests.empty(), "the alarm's notice stays");
+        QCOMPARE(server_->notices.size(), std::size_t(1));
+        vigil_->ClickStart();
+    }
+
     void withoutAServerTheProgramRunsOnAndSaysSoOnce()
     {
         StartFailingHosts({{1, "10.0.0.1"}, {2, "10.0.0.2"}});

@@ -188,7 +188,7 @@ private slots:
             if (!entry.label.isEmpty()) labels << entry.label;
             if (entry.label == QStringLiteral("Show history")) showHistory = entry.id;
         }
-        QCOMPARE(labels, (QStringList{"Start monitoring", "Show history", "Exit"}));
+        QCOMPARE(labels, (QStringList{"Start monitoring", "_Silence alarm", "Show history", "Exit"}));
 
         QVERIFY(!vigil_->Windows().HistoryFrm.isVisible());
         Call(MenuInterface, "Event", {showHistory, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u},

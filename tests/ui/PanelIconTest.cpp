@@ -106,18 +106,47 @@ private slots:
         vigil_->probe.Release();
     }
 
+    void theMenuSilencesTheAlarmAndMonitoringGoesOn()
+    {
+        StartTwoHosts(true);
+        vigil_->probe.SetAnswer("10.0.0.2", Fails);
+        QAction* silence = Action(1);
+        QCOMPARE(silence->text(), QStringLiteral("&Silence alarm"));
+        QVERIFY(!silence->isEnabled());
+        vigil_->ClickStart();
+        QTRY_VERIFY(silence->isEnabled());
+        Result("10.0.0.1", "Vigil: 1 host answering");
+        Result("10.0.0.2", "Vigil: 1 of 2 hosts failing");
+        Result("10.0.0.1", "Vigil: 1 of 2 hosts failing");
+        Result("10.0.0.2", "Vigil: alarm: No response from 10.0.0.2");
+        QVERIFY(vigil_->Main().AlarmSounding());
+
+        silence->trigger();
+        QVERIFY(!vigil_->Main().AlarmSounding());
+        QTRY_COMPARE(ToolTip(), QStringLiteral("Vigil: 1 of 2 hosts failing"));
+        // Its alarm repeats at the next two failures, quietly.
+        for (int i = 0; i < 2; ++i) {
+            Result("10.0.0.1", "Vigil: 1 of 2 hosts failing");
+            Result("10.0.0.2", "Vigil: 1 of 2 hosts failing");
+        }
+        QVERIFY(!vigil_->Main().AlarmSounding());
+        QVERIFY(vigil_->Main().PingTimer().IsOn());
+        vigil_->ClickStart();
+        vigil_->probe.Release();
+    }
+
     void theMenuShowsTheHistoryAndExits()
     {
         vigil_->WriteHostList({{1, "10.0.0.1"}});
         vigil_->Show();
         auto& history = vigil_->Windows().HistoryFrm;
         QVERIFY(!history.isVisible());
-        QCOMPARE(Action(1)->text(), QStringLiteral("Show history"));
-        Action(1)->trigger();
+        QCOMPARE(Action(2)->text(), QStringLiteral("Show history"));
+        Action(2)->trigger();
         QTRY_VERIFY(history.isVisible());
 
-        QCOMPARE(Action(3)->text(), QStringLiteral("Exit"));
-        const int code = vigil_->RunEventLoop([this] { Action(3)->trigger(); });
+        QCOMPARE(Action(4)->text(), QStringLiteral("Exit"));
+        const int code = vigil_->RunEventLoop([this] { Action(4)->trigger(); });
         QCOMPARE(code, 0);
         QCOMPARE(vigil_->File("Vigil.his"), std::string(VigilHarness::Now) + " Vigil stopped\r\n");
     }
