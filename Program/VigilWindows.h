@@ -3,13 +3,14 @@
 #include "About/Window/TAboutFrm.h"
 #include "History/Window/THistoryFrm.h"
 #include "MainForm/Window/TMainFrm.h"
+#include "Results/Window/TGraphFrm.h"
 #include "Settings/Window/TSettingsFrm.h"
 
 namespace vigil {
 
-// The program's four windows, created in start-up order (the main window
-// first, then the about, settings and history windows, hidden) and joined
-// to each other. Showing MainFrm runs the start-up loads.
+// The program's windows, created in start-up order (the main window
+// first, then the about, settings, history and graph windows, hidden) and
+// joined to each other. Showing MainFrm runs the start-up loads.
 class VigilWindows {
 public:
     VigilWindows(EchoProbe& probe, SettingsValues& settings, HistoryLog& history);
@@ -21,6 +22,7 @@ public:
     TAboutFrm AboutFrm;
     TSettingsFrm SettingsFrm;
     THistoryFrm HistoryFrm;
+    TGraphFrm GraphFrm;
 
 private:
     SettingsValues& settings_;

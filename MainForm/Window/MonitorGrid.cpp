@@ -4,7 +4,10 @@
 #include "MainForm/Window/MonitorTableModel.h"
 #include "MainForm/Window/TrendTipper.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -135,7 +138,54 @@ bool MonitorGrid::eventFilter(QObject* watched, QEvent* event)
         emit doubleClickedAnywhere();
         return true;
     }
+    // The fixed cells' views: a click chooses the row, a right click asks
+    // for its menu.
+    const auto* view = qobject_cast<const QTableView*>(watched->parent());
+    if (view && event->type() == QEvent::MouseButtonPress)
+        Choose(view->rowAt(static_cast<QMouseEvent*>(event)->pos().y()));
+    if (view && event->type() == QEvent::ContextMenu) {
+        AskRowMenu(view, *static_cast<QContextMenuEvent*>(event));
+        return true;
+    }
     return QTableView::eventFilter(watched, event);
+}
+
+void MonitorGrid::Choose(int row)
+{
+    if (row >= MonitorTable::FirstDataRow) chosenHost_ = model_->Table().HostKeyOf(row);
+}
+
+std::optional<int> MonitorGrid::ChosenRow() const
+{
+    if (!chosenHost_) return std::nullopt;
+    return model_->Table().RowOfHost(*chosenHost_);
+}
+
+void MonitorGrid::mousePressEvent(QMouseEvent* event)
+{
+    Choose(rowAt(event->pos().y()));
+    QTableView::mousePressEvent(event);
+}
+
+void MonitorGrid::keyPressEvent(QKeyEvent* event)
+{
+    QTableView::keyPressEvent(event);
+    if (currentIndex().isValid()) Choose(currentIndex().row());
+}
+
+void MonitorGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    AskRowMenu(this, *event);
+}
+
+void MonitorGrid::AskRowMenu(const QTableView* view, const QContextMenuEvent& event)
+{
+    // The Menu key acts on the current row, shown at its cell.
+    const bool byMouse = event.reason() == QContextMenuEvent::Mouse;
+    const int row = byMouse ? view->rowAt(event.pos().y()) : currentIndex().row();
+    if (row < MonitorTable::FirstDataRow) return;
+    const QPoint at = byMouse ? event.globalPos() : mapToGlobal(CellRect(row, currentIndex().column()).center());
+    emit rowMenuAsked(row, at);
 }
 
 const QTableView* MonitorGrid::ViewOf(int row, int col) const

@@ -19,13 +19,16 @@
 #include "MainForm/Window/TFindDlg.h"
 #include "Desktop/WindowFrame.h"
 #include "Pictures/Pictures.h"
+#include "Results/Window/TGraphFrm.h"
 #include "Settings/Window/TSettingsFrm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace vigil {
@@ -55,6 +58,9 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
         if (current.isValid()) CatchAndReport([&] { monitor_.MoveCurrentCell(current.row(), current.column()); });
     });
     connect(grid_, &MonitorGrid::doubleClickedAnywhere, this, &TMainFrm::StringGridDblClick);
+    connect(grid_, &MonitorGrid::rowMenuAsked, this, &TMainFrm::ShowRowMenu);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this), &QShortcut::activated, this,
+            &TMainFrm::ShowChosenGraph);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -243,6 +249,35 @@ void TMainFrm::SpeedButton5Click()
 void TMainFrm::StringGridDblClick()
 {
     if (historyFrm_) historyFrm_->ShowActive();
+}
+
+void TMainFrm::ShowRowMenu(int row, const QPoint& globalPos)
+{
+    if (!monitor_.Table().HasAddress(row)) return;
+    // Held by its host: Autosort may move the row while the menu is open.
+    const HostKey host = monitor_.Table().HostKeyOf(row);
+    QMenu menu(this);
+    AddGraphAction(menu, host);
+    menu.exec(globalPos);
+}
+
+void TMainFrm::AddGraphAction(QMenu& menu, HostKey host)
+{
+    menu.addAction(QStringLiteral("Show &graph"), this, [this, host] { ShowGraph(host); });
+}
+
+void TMainFrm::ShowChosenGraph()
+{
+    if (const std::optional<int> row = grid_->ChosenRow()) ShowGraph(monitor_.Table().HostKeyOf(*row));
+}
+
+void TMainFrm::ShowGraph(HostKey host)
+{
+    const std::optional<int> row = monitor_.Table().RowOfHost(host);
+    if (!graphFrm_ || !row || !monitor_.Table().HasAddress(*row)) return;
+    // As typed, not the name that Resolve shows.
+    const std::string* typed = monitor_.TypedAddress(host);
+    graphFrm_->ShowHost(typed ? *typed : monitor_.Table().Text(MonitorTable::AddressCol, *row));
 }
 
 void TMainFrm::PingTimerTimer()

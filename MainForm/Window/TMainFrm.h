@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QMenu;
 class QPushButton;
 class QToolButton;
 
@@ -24,6 +25,7 @@ class ProbeRunner;
 class SweepRunner;
 class TAboutFrm;
 class TFindDlg;
+class TGraphFrm;
 class THistoryFrm;
 class TSettingsFrm;
 
@@ -38,6 +40,8 @@ public:
 
     // The other windows, created after this one.
     void SetWindows(TAboutFrm* about, TSettingsFrm* settings, THistoryFrm* history);
+    // The graph window that "Show graph" and Ctrl+G open.
+    void SetGraphWindow(TGraphFrm* graph) { graphFrm_ = graph; }
 
     HostMonitor& Monitor() { return monitor_; }
     MonitorGrid* Grid() const { return grid_; }
@@ -63,6 +67,10 @@ public:
     void SpeedButton3Click();
     void SpeedButton5Click();
     void StringGridDblClick();
+    // The table's context menu on a row, and the graph of a host.
+    void ShowRowMenu(int row, const QPoint& globalPos);
+    void ShowGraph(HostKey host);
+    void ShowChosenGraph();
     void PingTimerTimer();
     void AlarmTimerTimer();
 
@@ -89,12 +97,14 @@ private:
     TAboutFrm* aboutFrm_ = nullptr;
     TSettingsFrm* settingsFrm_ = nullptr;
     THistoryFrm* historyFrm_ = nullptr;
+    TGraphFrm* graphFrm_ = nullptr;
     bool formShown_ = false;
     QMargins expectedFrame_;
 
     QWidget* BuildButtonPanel();
     QPushButton* AddButton(QWidget* panel, const char* caption, int top, void (TMainFrm::*handler)());
     void AddPanelIcon();
+    void AddGraphAction(QMenu& menu, HostKey host);
     void StartProbe(const std::optional<PendingProbe>& pending);
     void FinishProbe(const PendingProbe& pending, const EchoOutcome& outcome);
     void PostReleasedCommands();
