@@ -98,8 +98,9 @@ std::string FiguresText(const RangeFigures& figures)
     if (figures.sent == 0 && figures.outages == 0) return "No results in this range";
     const char* dot = " \u00b7 ";
     std::string text = "Answered ";
-    // Cut, not rounded: one lost request in a hundred thousand is no 100 %.
-    const std::uint64_t hundredths = figures.sent == 0 ? 0 : figures.answered * 10000 / figures.sent;
+    // Rounded, but 100.00 % only when every request was answered.
+    std::uint64_t hundredths = figures.sent == 0 ? 0 : (figures.answered * 20000 / figures.sent + 1) / 2;
+    if (figures.answered < figures.sent) hundredths = std::min<std::uint64_t>(hundredths, 9999);
     const std::string decimals = std::to_string(100 + hundredths % 100).substr(1);
     text += std::to_string(hundredths / 100) + '.' + decimals;
     text += " % (" + CountText(figures.answered) + " of " + CountText(figures.sent) + ")";

@@ -169,8 +169,11 @@ void MonitorGrid::mousePressEvent(QMouseEvent* event)
 
 void MonitorGrid::keyPressEvent(QKeyEvent* event)
 {
+    // Only a key that moved the current cell chooses its row: Ctrl alone,
+    // on its way to Ctrl+G, keeps the row chosen before.
+    const QModelIndex before = currentIndex();
     QTableView::keyPressEvent(event);
-    if (currentIndex().isValid()) Choose(currentIndex().row());
+    if (currentIndex().isValid() && currentIndex() != before) Choose(currentIndex().row());
 }
 
 void MonitorGrid::contextMenuEvent(QContextMenuEvent* event)

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vigil {
 
@@ -44,13 +45,17 @@ int GraphPlot::TimeY(std::int64_t us) const
     return plot.top() + usable - static_cast<int>(share * usable + 0.5);
 }
 
+double GraphPlot::ColumnsTo(std::int64_t ms) const
+{
+    const TimeRange range = picture_.range;
+    if (range.SpanMs() <= 0) return 0;
+    const double share = static_cast<double>(ms - range.beginMs) / static_cast<double>(range.SpanMs());
+    return std::clamp(share, 0.0, 1.0) * PlotRect().width();
+}
+
 int GraphPlot::XOf(std::int64_t ms) const
 {
-    const QRect plot = PlotRect();
-    const TimeRange range = picture_.range;
-    if (range.SpanMs() <= 0) return plot.left();
-    const double share = static_cast<double>(ms - range.beginMs) / static_cast<double>(range.SpanMs());
-    return plot.left() + static_cast<int>(std::clamp(share, 0.0, 1.0) * plot.width() + 0.5);
+    return PlotRect().left() + static_cast<int>(ColumnsTo(ms) + 0.5);
 }
 
 QColor GraphPlot::LossColor(double loss)
@@ -98,8 +103,11 @@ void GraphPlot::PaintOutages(QPainter& painter) const
 {
     const QRect plot = PlotRect();
     for (const OutageRow& outage : picture_.outages) {
-        const int left = XOf(outage.beganMs), right = XOf(outage.EndOr(picture_.nowMs));
-        painter.fillRect(QRect(left, plot.top(), std::max(right - left, 1), plot.height()), OutageColor());
+        // Every column the outage touches.
+        const int left = static_cast<int>(std::floor(ColumnsTo(outage.beganMs)));
+        const int right = static_cast<int>(std::ceil(ColumnsTo(outage.EndOr(picture_.nowMs))));
+        painter.fillRect(QRect(plot.left() + left, plot.top(), std::max(right - left, 1), plot.height()),
+                         OutageColor());
     }
 }
 

@@ -59,6 +59,8 @@ private:
     PlotPicture picture_;
     std::optional<int> dragX_;
 
+    // Columns from the plot's left edge to the moment, clamped to the plot.
+    double ColumnsTo(std::int64_t ms) const;
     int XOf(std::int64_t ms) const;
     void PaintOutages(QPainter& painter) const;
     void PaintScale(QPainter& painter) const;
