@@ -82,7 +82,7 @@ auto ResultsReader::Reading(Steps&& steps)
     }
 }
 
-HostResults ResultsReader::Read(const std::string& address, TimeRange range)
+HostResults ResultsReader::Read(const std::string& address, TimeRange range, std::int64_t columnMs)
 {
     return Reading([&](Database& db) {
         HostResults results;
@@ -90,42 +90,53 @@ HostResults ResultsReader::Read(const std::string& address, TimeRange range)
         host.Bind(1, address);
         if (!host.Step()) return results;
         results.host = HostOf(host);
-        ReadRows(results, range);
+        ReadRows(results, range, columnMs);
         ReadOutages(results, range);
         return results;
     });
 }
 
-std::vector<HostResults> ResultsReader::ReadAll(TimeRange range)
+std::vector<HostResults> ResultsReader::ReadAll(TimeRange range, std::int64_t columnMs)
 {
     return Reading([&](Database& db) {
         std::vector<HostResults> hosts;
         Statement all = db.Prepare(std::string(HostColumns) + " ORDER BY address");
         while (all.Step()) hosts.push_back({HostOf(all), {}, {}});
         for (HostResults& host : hosts) {
-            ReadRows(host, range);
+            ReadRows(host, range, columnMs);
             ReadOutages(host, range);
         }
         return hosts;
     });
 }
 
-void ResultsReader::ReadRows(HostResults& results, TimeRange range)
+void ResultsReader::ReadRows(HostResults& results, TimeRange range, std::int64_t columnMs)
 {
     Database& db = *db_;
     const std::int64_t host = results.host.id;
+    const auto first = [&](const char* sql) {
+        Statement query = db.Prepare(sql);
+        query.Bind(1, host);
+        query.Step();
+        return query.IsNull(0) ? std::nullopt : std::optional<std::int64_t>(query.Int(0));
+    };
     // Minute rows from the first one still kept; hour rows before it, and
     // for its hour too when that hour is built, so nothing is counted twice.
-    Statement first = db.Prepare("SELECT min(minute) FROM minutes WHERE host = ?");
-    first.Bind(1, host);
-    first.Step();
-    const bool anyMinutes = !first.IsNull(0);
-    std::int64_t minutesFrom = anyMinutes ? first.Int(0) : INT64_MAX / 120;
+    const std::optional<std::int64_t> firstMinute = first("SELECT min(minute) FROM minutes WHERE host = ?");
+    std::int64_t minutesFrom = firstMinute.value_or(INT64_MAX / 120);
     std::int64_t hoursTo = minutesFrom / 60;
-    if (anyMinutes && minutesFrom % 60 != 0) {
+    if (firstMinute && minutesFrom % 60 != 0) {
         Statement built = db.Prepare("SELECT 1 FROM hours WHERE host = ? AND hour = ?");
         built.Bind(1, host).Bind(2, hoursTo);
         if (built.Step()) minutesFrom = ++hoursTo * 60;
+    }
+    // Columns of an hour or more: minute rows only after the last hour built.
+    if (firstMinute && columnMs >= 3600'000) {
+        if (const std::optional<std::int64_t> lastHour = first("SELECT max(hour) FROM hours WHERE host = ?");
+            lastHour && *lastHour >= hoursTo) {
+            hoursTo = *lastHour + 1;
+            minutesFrom = hoursTo * 60;
+        }
     }
     const std::int64_t fromHour = UnitsFrom(range.beginMs, 3600), toHour = UnitsFrom(range.endMs - 1, 3600) + 1;
     const std::int64_t fromMinute = UnitsFrom(range.beginMs, 60), toMinute = UnitsFrom(range.endMs - 1, 60) + 1;

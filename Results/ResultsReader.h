@@ -11,15 +11,16 @@ namespace vigil {
 inline const std::string ResultsDatabaseName = "Vigil.db";
 
 // Reads the results database for the graph, never writing it: minute rows
-// where they are still kept, hour rows before them, and the outages. A
+// where they are still kept, hour rows before them (or wherever they are
+// built, for a plot whose columns span an hour or more), and the outages. A
 // file that is missing, not Vigil's, newer than this program or damaged
 // throws an Error that says so; the next read tries again.
 class ResultsReader : public ResultsSource {
 public:
     explicit ResultsReader(std::string path) : path_(std::move(path)) {}
 
-    HostResults Read(const std::string& address, TimeRange range) override;
-    std::vector<HostResults> ReadAll(TimeRange range) override;
+    HostResults Read(const std::string& address, TimeRange range, std::int64_t columnMs) override;
+    std::vector<HostResults> ReadAll(TimeRange range, std::int64_t columnMs) override;
 
 private:
     std::string path_;
@@ -30,7 +31,7 @@ private:
     template <typename Steps>
     auto Reading(Steps&& steps);
     Database& Open();
-    void ReadRows(HostResults& results, TimeRange range);
+    void ReadRows(HostResults& results, TimeRange range, std::int64_t columnMs);
     void ReadOutages(HostResults& results, TimeRange range);
 };
 

@@ -2,6 +2,7 @@
 
 #include "Results/GraphRows.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,13 @@ namespace vigil {
 class ResultsSource {
 public:
     virtual ~ResultsSource() = default;
-    // The host typed as address: its rows and outages within range. A host
-    // the database does not know gives an id of 0 and nothing else.
-    virtual HostResults Read(const std::string& address, TimeRange range) = 0;
+    // The host typed as address: its rows and outages within range, for a
+    // plot whose columns are columnMs wide (an hour or more: hour rows
+    // wherever they are built). A host the database does not know gives
+    // an id of 0 and nothing else.
+    virtual HostResults Read(const std::string& address, TimeRange range, std::int64_t columnMs) = 0;
     // Every host of the database, by address, within range.
-    virtual std::vector<HostResults> ReadAll(TimeRange range) = 0;
+    virtual std::vector<HostResults> ReadAll(TimeRange range, std::int64_t columnMs) = 0;
 };
 
 }  // namespace vigil

@@ -8,7 +8,10 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <QPolygon>
+
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 namespace vigil {
@@ -72,9 +75,12 @@ QColor GraphPlot::OutageColor()
 
 QColor GraphPlot::BandColor() const
 {
-    QColor band = palette().color(QPalette::Highlight);
-    band.setAlpha(80);
-    return band;
+    // A light shade of the highlight over the base, opaque: a plain fill
+    // paints far faster than a blended one.
+    const QColor base = palette().color(QPalette::Base), highlight = palette().color(QPalette::Highlight);
+    const auto mix = [](int from, int to) { return from + (to - from) * 3 / 10; };
+    return QColor(mix(base.red(), highlight.red()), mix(base.green(), highlight.green()),
+                  mix(base.blue(), highlight.blue()));
 }
 
 QColor GraphPlot::MedianColor() const
@@ -133,27 +139,31 @@ void GraphPlot::PaintScale(QPainter& painter) const
 
 void GraphPlot::PaintColumns(QPainter& painter) const
 {
+    // One batch per colour with one-pixel pens: the raster engine's fast
+    // path, not its stroker, so a year of columns paints in a millisecond.
     const QRect plot = PlotRect();
-    const QColor band = BandColor(), median = MedianColor(), spike = QColor(230, 40, 40);
-    std::optional<QPoint> previous;
+    std::vector<QLine> band, spikes;
+    std::vector<QPolygon> medians(1);
     for (int i = 0; i < static_cast<int>(picture_.columns.size()); ++i) {
         const PlotColumn& column = picture_.columns[static_cast<std::size_t>(i)];
         if (!column.HasTimes()) {
-            previous.reset();
+            if (!medians.back().isEmpty()) medians.emplace_back();
             continue;
         }
         const int x = ColumnX(i);
-        painter.setPen(band);
-        painter.drawLine(x, TimeY(column.minUs), x, TimeY(column.maxUs));
-        if (column.maxUs > picture_.topUs) {
-            // Clipped: marked at the top edge.
-            painter.setPen(spike);
-            painter.drawLine(x, plot.top(), x, plot.top() + 3);
-        }
-        const QPoint point(x, TimeY(column.medianUs));
-        painter.setPen(QPen(median, 1.5));
-        painter.drawLine(previous.value_or(point), point);
-        previous = point;
+        band.emplace_back(x, TimeY(column.minUs), x, TimeY(column.maxUs));
+        // Clipped: marked at the top edge.
+        if (column.maxUs > picture_.topUs) spikes.emplace_back(x, plot.top(), x, plot.top() + 3);
+        medians.back() << QPoint(x, TimeY(column.medianUs));
+    }
+    painter.setPen(BandColor());
+    painter.drawLines(band.data(), static_cast<int>(band.size()));
+    painter.setPen(QColor(230, 40, 40));
+    painter.drawLines(spikes.data(), static_cast<int>(spikes.size()));
+    painter.setPen(MedianColor());
+    for (const QPolygon& line : medians) {
+        if (line.size() == 1) painter.drawPoint(line.first());
+        if (line.size() > 1) painter.drawPolyline(line);
     }
 }
 

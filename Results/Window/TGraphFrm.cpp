@@ -212,11 +212,11 @@ void TGraphFrm::Reload()
     if (address_.empty()) return;
     const std::uint64_t asked = ++asked_;
     askedMinute_ = NowMs() / GraphRange::MinuteMs;
-    queries_.Look([this, asked, address = address_, range = range_.Shown()] {
+    queries_.Look([this, asked, address = address_, range = range_.Shown(), columnMs = ColumnMs()] {
         HostResults results;
         std::string message;
         try {
-            results = source_->Read(address, range);
+            results = source_->Read(address, range, columnMs);
         } catch (const std::exception& error) {
             message = error.what();
         }
@@ -224,6 +224,11 @@ void TGraphFrm::Reload()
             this, [this, asked, results = std::move(results), message] { TakeResults(asked, results, message); },
             Qt::QueuedConnection);
     });
+}
+
+std::int64_t TGraphFrm::ColumnMs() const
+{
+    return range_.Shown().SpanMs() / plot_->PlotWidth();
 }
 
 void TGraphFrm::TakeResults(std::uint64_t asked, HostResults results, std::string message)
@@ -287,11 +292,12 @@ void TGraphFrm::ExportButtonClick()
 
 void TGraphFrm::ExportTo(const std::string& path, bool everyHost)
 {
-    queries_.Task([this, path, everyHost, address = address_, range = range_.Shown(), now = NowMs()] {
+    queries_.Task([this, path, everyHost, address = address_, range = range_.Shown(), now = NowMs(),
+                   columnMs = ColumnMs()] {
         std::string failure;
         try {
-            const std::vector<HostResults> hosts =
-                everyHost ? source_->ReadAll(range) : std::vector<HostResults>{source_->Read(address, range)};
+            const std::vector<HostResults> hosts = everyHost ? source_->ReadAll(range, columnMs)
+                                                             : std::vector<HostResults>{source_->Read(address, range, columnMs)};
             SaveFileSafely(path, ResultsCsv(hosts, range));
             SaveFileSafely(OutagesPath(path), OutagesCsv(hosts, range, now));
         } catch (const std::exception& error) {

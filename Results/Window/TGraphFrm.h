@@ -107,6 +107,8 @@ private:
     void Zoom(double steps, double fraction);
     void Pan(double fraction);
     void ReturnToNow();
+    // How much time one column of the plot spans.
+    std::int64_t ColumnMs() const;
     void Reload();
     void TakeResults(std::uint64_t asked, HostResults results, std::string message);
     void Repaint();

@@ -15,7 +15,7 @@ constexpr std::int64_t FirstHour = 1797408000 / 3600;  // 2026-12-16 08:00 UTC
 std::string MessageOf(ResultsSource& source)
 {
     try {
-        source.Read("10.0.0.1", {0, 1});
+        source.Read("10.0.0.1", {0, 1}, 1);
     } catch (const Error& error) {
         return error.what();
     }
@@ -31,21 +31,30 @@ std::vector<std::pair<std::int64_t, int>> StartsAndSpans(const HostResults& resu
 
 TEST(GraphReadingTest, MinuteRowsWhereKeptAndHourRowsBeforeThemNeverBoth)
 {
+    // Minutes are kept from half past FirstHour + 7 to FirstHour + 10.
     struct Case {
         const char* name;
-        bool firstHourOfMinutesBuilt;
-        std::int64_t minutesFrom;  // where minute rows are read from
+        std::int64_t hoursBuiltTo;  // the first hour without its row
+        std::int64_t columnMs;
         std::int64_t hoursTo;      // the first hour not read
+        std::int64_t minutesFrom;  // where minute rows are read from
     };
-    for (const Case& c : {Case{"its hour built: minutes from the next hour", true, (FirstHour + 8) * 60, FirstHour + 8},
-                          Case{"its hour not built yet", false, (FirstHour + 7) * 60 + 30, FirstHour + 7}}) {
+    const std::int64_t minute = 60'000, hour = 3'600'000;
+    const Case cases[] = {
+        {"the first minute's hour built: minutes from the next hour", FirstHour + 10, minute, FirstHour + 8,
+         (FirstHour + 8) * 60},
+        {"its hour not built yet", FirstHour + 7, minute, FirstHour + 7, (FirstHour + 7) * 60 + 30},
+        {"columns of an hour: hour rows wherever built", FirstHour + 10, hour, FirstHour + 10, (FirstHour + 10) * 60},
+        {"columns of an hour, the last hours not built", FirstHour + 9, hour, FirstHour + 9, (FirstHour + 9) * 60},
+    };
+    for (const Case& c : cases) {
         test::TempDir dir;
         {
             test::ResultsFixture db(dir.File("Vigil.db"));
             const std::int64_t other = db.AddHost("10.0.0.2");
             const std::int64_t host = db.AddHost("10.0.0.1", "Lab", "lab.example");
             db.Begin();
-            for (std::int64_t h = FirstHour; h < FirstHour + (c.firstHourOfMinutesBuilt ? 8 : 7); ++h)
+            for (std::int64_t h = FirstHour; h < c.hoursBuiltTo; ++h)
                 db.AddRow(host, {h * 3600, 3600, 3600, 3600, 1, 2, 3, 0});
             for (std::int64_t m = (FirstHour + 7) * 60 + 30; m < (FirstHour + 10) * 60; ++m)
                 db.AddRow(host, Minute(m * 60, 60, 60, 1, 2, 3));
@@ -53,7 +62,8 @@ TEST(GraphReadingTest, MinuteRowsWhereKeptAndHourRowsBeforeThemNeverBoth)
             db.Commit();
         }
         ResultsReader reader(dir.File("Vigil.db"));
-        const HostResults all = reader.Read("10.0.0.1", {(FirstHour - 5) * 3600'000, (FirstHour + 11) * 3600'000});
+        const HostResults all =
+            reader.Read("10.0.0.1", {(FirstHour - 5) * hour, (FirstHour + 11) * hour}, c.columnMs);
         EXPECT_EQ(all.host.location, "Lab");
         EXPECT_EQ(all.host.name, "lab.example");
         std::vector<std::pair<std::int64_t, int>> expected;
@@ -62,7 +72,7 @@ TEST(GraphReadingTest, MinuteRowsWhereKeptAndHourRowsBeforeThemNeverBoth)
         EXPECT_EQ(StartsAndSpans(all), expected) << c.name;
 
         // A range within: the rows that overlap it.
-        const HostResults part = reader.Read("10.0.0.1", {(FirstHour + 2) * 3600'000 + 1, (FirstHour + 3) * 3600'000});
+        const HostResults part = reader.Read("10.0.0.1", {(FirstHour + 2) * hour + 1, (FirstHour + 3) * hour}, c.columnMs);
         EXPECT_EQ(StartsAndSpans(part), (std::vector<std::pair<std::int64_t, int>>{{(FirstHour + 2) * 3600, 3600}}))
             << c.name;
     }
@@ -81,10 +91,10 @@ TEST(GraphReadingTest, OutagesThatOverlapTheRangeOpenOnesIncluded)
         db.AddOutage(db.AddHost("10.0.0.2"), t + 100, t + 200);  // another host
     }
     ResultsReader reader(dir.File("Vigil.db"));
-    const HostResults results = reader.Read("10.0.0.1", {t, t + 60'000});
+    const HostResults results = reader.Read("10.0.0.1", {t, t + 60'000}, 1000);
     EXPECT_EQ(results.outages, (std::vector<OutageRow>{{t - 1000, t + 1000, "Connection refused by", "answer"},
                                                        {t + 5000, std::nullopt, "No response from", ""}}));
-    EXPECT_EQ(reader.Read("10.9.9.9", {t, t + 60'000}).host.id, 0);
+    EXPECT_EQ(reader.Read("10.9.9.9", {t, t + 60'000}, 1000).host.id, 0);
 }
 
 TEST(GraphReadingTest, AFileItCannotReadIsToldAndLeftAsItWas)
