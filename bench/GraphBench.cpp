@@ -7,7 +7,7 @@
 // of 20; the query, the picture and the paint of a year view each alone;
 // and the longest gap between paints of a 499-row table, repainted
 // every 10 ms, while the graph loads the year views of 20 hosts one after
-// the other. Usage: graph_bench [DATABASE]; on a display or with
+// the other, beside the same time with the graph idle. Usage: graph_bench [DATABASE]; on a display or with
 // QT_QPA_PLATFORM=offscreen.
 #include "Results/ResultsReader.h"
 #include "Results/Window/GraphPlot.h"
@@ -163,9 +163,10 @@ void YearViewParts(const std::string& path, std::int64_t now)
         clock.restart();
         PlotPicture made = MakePicture(results, year, graph->Plot()->PlotWidth(), now);
         picture.ms.push_back(clock.nsecsElapsed() / 1e6);
-        graph->Plot()->SetPicture(std::move(made));
         clock.restart();
-        graph->Plot()->repaint();
+        QImage image(graph->Plot()->size(), QImage::Format_ARGB32_Premultiplied);
+        graph->Plot()->SetPicture(std::move(made));
+        graph->Plot()->render(&image);
         paint.ms.push_back(clock.nsecsElapsed() / 1e6);
     }
     std::printf("year_query_median_ms %.1f\nyear_picture_median_ms %.1f\nyear_paint_median_ms %.1f\n", query.Median(),
@@ -187,7 +188,9 @@ public:
     qint64 longest = 0;
 };
 
-double PaintGapWhileLoading(const std::string& path, std::int64_t now)
+// The longest paint gap of the table over the same time with the graph
+// shown but idle, then while it loads: the machine's own gaps beside ours.
+std::pair<double, double> PaintGapsBesideIdle(const std::string& path, std::int64_t now)
 {
     QTableWidget table(499, 7);
     for (int row = 0; row < 499; ++row) table.setItem(row, 2, new QTableWidgetItem(QString::fromStdString(AddressOf(row))));
@@ -204,11 +207,18 @@ double PaintGapWhileLoading(const std::string& path, std::int64_t now)
     settle.exec();
     gaps.clock.start();
     table.viewport()->installEventFilter(&gaps);
+    QElapsedTimer loading;
+    loading.start();
     for (int i = 0; i < 20; ++i) {
         graph->ShowHost(AddressOf(i * 23 + 5));
         WaitPainted(*graph);
     }
-    return gaps.longest / 1e6;
+    const double whileLoading = gaps.longest / 1e6;
+    gaps.longest = 0;
+    QEventLoop idle;
+    QTimer::singleShot(static_cast<int>(loading.elapsed()), &idle, &QEventLoop::quit);
+    idle.exec();
+    return {gaps.longest / 1e6, whileLoading};
 }
 
 }  // namespace
@@ -233,6 +243,7 @@ int main(int argc, char** argv)
     std::printf("zoom_day_median_ms %.1f\nzoom_day_worst_ms %.1f\n", day.Median(), day.Worst());
     vigil::Spread yearZoom = vigil::ZoomSteps(path, now, 5);
     std::printf("zoom_year_median_ms %.1f\nzoom_year_worst_ms %.1f\n", yearZoom.Median(), yearZoom.Worst());
-    std::printf("paint_gap_ms %.1f\n", vigil::PaintGapWhileLoading(path, now));
+    const auto [idle, loading] = vigil::PaintGapsBesideIdle(path, now);
+    std::printf("paint_gap_idle_ms %.1f\npaint_gap_ms %.1f\n", idle, loading);
     return 0;
 }

@@ -56,10 +56,13 @@ TGraphFrm::TGraphFrm(std::unique_ptr<ResultsSource> source, QWidget* parent)
     resize(860, 560);
     figures_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     figures_->setAccessibleName(QStringLiteral("Figures"));
+    // A new text never lays the window out again (nor repaints it whole).
+    figures_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    figures_->setMinimumHeight(figures_->sizeHint().height());
     outageList_->setHeaderLabels({QStringLiteral("Began"), QStringLiteral("Ended"), QStringLiteral("Duration"),
                                   QStringLiteral("Reason")});
     outageList_->setRootIsDecorated(false);
-    outageList_->setMaximumHeight(130);
+    outageList_->setFixedHeight(120);
     outageList_->setAccessibleName(QStringLiteral("Outages"));
     connect(outageList_, &QTreeWidget::itemDoubleClicked, this, &TGraphFrm::OutageListDblClick);
 
