@@ -54,6 +54,13 @@ std::string DateTimeText(std::time_t when, const char* localeName)
     return text;
 }
 
+std::string LocalTimeText(std::time_t when, const wchar_t* format)
+{
+    std::tm tm{};
+    localtime_r(&when, &tm);
+    return Format(format, tm, TimeLocale());
+}
+
 std::string NowText()
 {
     return DateTimeText(std::time(nullptr));

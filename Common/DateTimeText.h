@@ -11,6 +11,10 @@ namespace vigil {
 std::string DateTimeText(std::time_t when);
 std::string NowText();
 
+// The local time of a moment in the user's LC_TIME by a wcsftime format,
+// as UTF-8.
+std::string LocalTimeText(std::time_t when, const wchar_t* format);
+
 // The same in the LC_TIME of the named locale; empty when there is none.
 std::string DateTimeText(std::time_t when, const char* localeName);
 

@@ -7,15 +7,16 @@
 #include "Metrics/MetricsServer.h"
 #include "Metrics/TableHostsWatch.h"
 #include "Program/ResultsStore.h"
+#include "Results/Window/TGraphFrm.h"
 #include "Settings/Window/TSettingsFrm.h"
 
 namespace vigil {
 
-// The program's four windows, created in start-up order (the main window
-// first, then the about, settings and history windows, hidden) and joined
-// to each other, and the results store and the metrics that listen to the
-// monitor; the settings place the metrics' server. Showing MainFrm runs the
-// start-up loads.
+// The program's windows, created in start-up order (the main window
+// first, then the about, settings, history and graph windows, hidden) and
+// joined to each other, and the results store and the metrics that listen
+// to the monitor; the settings place the metrics' server. Showing MainFrm
+// runs the start-up loads.
 class VigilWindows {
 public:
     VigilWindows(EchoProbe& probe, SettingsValues& settings, HistoryLog& history);
@@ -27,6 +28,7 @@ public:
     TAboutFrm AboutFrm;
     TSettingsFrm SettingsFrm;
     THistoryFrm HistoryFrm;
+    TGraphFrm GraphFrm;
     ResultsStore Results;
 
     const MetricsEndpoint& Metrics() const { return metricsEndpoint_; }

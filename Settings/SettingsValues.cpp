@@ -63,6 +63,12 @@ int SettingsValues::TriesInForce(std::exception_ptr& told)
 }
 void SettingsValues::SetKeepResults(bool on) { SetFlag(keepResults_, on); }
 
+void SettingsValues::SwitchKeepResultsOn()
+{
+    SetKeepResults(true);
+    appliedKeepResults_ = true;
+}
+
 void SettingsValues::StayOnTopClick()
 {
     if (!stayOnTopHook_ || windowStayOnTop_ == stayOnTop_) return;

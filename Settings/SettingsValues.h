@@ -75,6 +75,9 @@ public:
     // the latest ApplySettings put in force.
     bool KeepResults() const { return keepResults_; }
     bool AppliedKeepResults() const { return appliedKeepResults_; }
+    // Turns KeepResults on and puts it in force at once, as Apply does for
+    // it, without applying the other settings; a save is still OK's.
+    void SwitchKeepResultsOn();
 
     void SetAlarmTreshold(std::string text);
     void SetTries(std::string text);

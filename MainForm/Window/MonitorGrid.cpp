@@ -6,6 +6,8 @@
 
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -137,15 +139,57 @@ bool MonitorGrid::eventFilter(QObject* watched, QEvent* event)
         emit doubleClickedAnywhere();
         return true;
     }
-    if (event->type() == QEvent::ContextMenu) {
-        // A fixed cells' view: the row under the pointer there.
-        const auto* view = static_cast<QTableView*>(static_cast<QWidget*>(watched)->parentWidget());
-        const auto* menu = static_cast<QContextMenuEvent*>(event);
-        const int row = view->rowAt(menu->pos().y());
-        if (row >= MonitorTable::FirstDataRow) emit hostMenuRequested(row, menu->globalPos());
+    // The fixed cells' views: a click chooses the row, a right click asks
+    // for its menu.
+    const auto* view = qobject_cast<const QTableView*>(watched->parent());
+    if (view && event->type() == QEvent::MouseButtonPress)
+        Choose(view->rowAt(static_cast<QMouseEvent*>(event)->pos().y()));
+    if (view && event->type() == QEvent::ContextMenu) {
+        AskRowMenu(view, *static_cast<QContextMenuEvent*>(event));
         return true;
     }
     return QTableView::eventFilter(watched, event);
+}
+
+void MonitorGrid::Choose(int row)
+{
+    if (row >= MonitorTable::FirstDataRow) chosenHost_ = model_->Table().HostKeyOf(row);
+}
+
+std::optional<int> MonitorGrid::ChosenRow() const
+{
+    if (!chosenHost_) return std::nullopt;
+    return model_->Table().RowOfHost(*chosenHost_);
+}
+
+void MonitorGrid::mousePressEvent(QMouseEvent* event)
+{
+    Choose(rowAt(event->pos().y()));
+    QTableView::mousePressEvent(event);
+}
+
+void MonitorGrid::keyPressEvent(QKeyEvent* event)
+{
+    // Only a key that moved the current cell chooses its row: Ctrl alone,
+    // on its way to Ctrl+G, keeps the row chosen before.
+    const QModelIndex before = currentIndex();
+    QTableView::keyPressEvent(event);
+    if (currentIndex().isValid() && currentIndex() != before) Choose(currentIndex().row());
+}
+
+void MonitorGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    AskRowMenu(this, *event);
+}
+
+void MonitorGrid::AskRowMenu(const QTableView* view, const QContextMenuEvent& event)
+{
+    // The Menu key acts on the current row, shown at its cell.
+    const bool byMouse = event.reason() == QContextMenuEvent::Mouse;
+    const int row = byMouse ? view->rowAt(event.pos().y()) : currentIndex().row();
+    if (row < MonitorTable::FirstDataRow) return;
+    const QPoint at = byMouse ? event.globalPos() : mapToGlobal(CellRect(row, currentIndex().column()).center());
+    emit rowMenuAsked(row, at);
 }
 
 const QTableView* MonitorGrid::ViewOf(int row, int col) const
@@ -170,17 +214,6 @@ void MonitorGrid::CloseEditor()
         closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
-void MonitorGrid::contextMenuEvent(QContextMenuEvent* event)
-{
-    if (event->reason() == QContextMenuEvent::Keyboard) {
-        const QModelIndex current = currentIndex();
-        if (current.row() >= MonitorTable::FirstDataRow)
-            emit hostMenuRequested(current.row(), viewport()->mapToGlobal(visualRect(current).center()));
-        return;
-    }
-    const int row = rowAt(event->pos().y());
-    if (row >= MonitorTable::FirstDataRow) emit hostMenuRequested(row, event->globalPos());
-}
 
 std::vector<int> MonitorGrid::SelectedRows() const
 {

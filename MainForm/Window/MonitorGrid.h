@@ -3,6 +3,8 @@
 #include <QTableView>
 
 #include <vector>
+#include <cstdint>
+#include <optional>
 
 namespace vigil {
 
@@ -36,16 +38,21 @@ public:
     std::vector<int> SelectedRows() const;
     // Shows a host's trend over its response time.
     TrendTipper* Trend() const { return trendTipper_; }
+    // The row the user last clicked or chose with the keys, wherever its
+    // host now stands (not the probe cycle's current row); none when that
+    // host has left the table.
+    std::optional<int> ChosenRow() const;
 
 signals:
     // A double click anywhere on the grid, fixed cells included.
     void doubleClickedAnywhere();
-    // The context menu asked for on a data row, fixed cells included, or
-    // from the keyboard on the current row.
-    void hostMenuRequested(int row, QPoint globalPos);
+    // A right click on a data row, or the Menu key on the current one.
+    void rowMenuAsked(int row, const QPoint& globalPos);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void updateGeometries() override;
@@ -54,6 +61,8 @@ private:
     void CloseEditor();
     QTableView* AddFixedView(bool captions, bool firstColumns);
     const QTableView* ViewOf(int row, int col) const;
+    void Choose(int row);
+    void AskRowMenu(const QTableView* view, const QContextMenuEvent& event);
 
     MonitorTableModel* model_;
     bool running_ = false;
@@ -61,6 +70,7 @@ private:
     QTableView* firstColumns_ = nullptr;  // columns 0 and 1, from row 1 on
     QTableView* corner_ = nullptr;        // row 0, columns 0 and 1
     TrendTipper* trendTipper_ = nullptr;
+    std::optional<std::uint64_t> chosenHost_;
 };
 
 }  // namespace vigil

@@ -20,6 +20,7 @@
 #include "MainForm/Window/TFindDlg.h"
 #include "Desktop/WindowFrame.h"
 #include "Pictures/Pictures.h"
+#include "Results/Window/TGraphFrm.h"
 #include "Settings/Window/TSettingsFrm.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolButton>
 
 #include <algorithm>
@@ -60,7 +62,9 @@ TMainFrm::TMainFrm(EchoProbe& probe, SettingsValues& settings, HistoryLog& histo
         if (current.isValid()) CatchAndReport([&] { monitor_.MoveCurrentCell(current.row(), current.column()); });
     });
     connect(grid_, &MonitorGrid::doubleClickedAnywhere, this, &TMainFrm::StringGridDblClick);
-    connect(grid_, &MonitorGrid::hostMenuRequested, this, &TMainFrm::StringGridContextMenu);
+    connect(grid_, &MonitorGrid::rowMenuAsked, this, &TMainFrm::StringGridContextMenu);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this), &QShortcut::activated, this,
+            &TMainFrm::ShowChosenGraph);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -258,6 +262,25 @@ void TMainFrm::StringGridDblClick()
     if (historyFrm_) historyFrm_->ShowActive();
 }
 
+void TMainFrm::AddGraphAction(QMenu& menu, HostKey host)
+{
+    menu.addAction(QStringLiteral("Show &graph"), this, [this, host] { ShowGraph(host); });
+}
+
+void TMainFrm::ShowChosenGraph()
+{
+    if (const std::optional<int> row = grid_->ChosenRow()) ShowGraph(monitor_.Table().HostKeyOf(*row));
+}
+
+void TMainFrm::ShowGraph(HostKey host)
+{
+    const std::optional<int> row = monitor_.Table().RowOfHost(host);
+    if (!graphFrm_ || !row || !monitor_.Table().HasAddress(*row)) return;
+    // As typed, not the name that Resolve shows.
+    const std::string* typed = monitor_.TypedAddress(host);
+    graphFrm_->ShowHost(typed ? *typed : monitor_.Table().Text(MonitorTable::AddressCol, *row));
+}
+
 void TMainFrm::PingTimerTimer()
 {
     CatchAndReport([this] { StartProbe(monitor_.BeginTick()); });
@@ -303,6 +326,8 @@ void TMainFrm::SilenceAlarm()
 void TMainFrm::StringGridContextMenu(int row, QPoint globalPos)
 {
     QMenu menu(this);
+    // Held by its host: Autosort may move the row while the menu is open.
+    if (monitor_.Table().HasAddress(row)) AddGraphAction(menu, monitor_.Table().HostKeyOf(row));
     FillHostMenu(menu, monitor_, MenuHosts(row));
     menu.exec(globalPos);
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QMenu;
 class QPushButton;
 class QToolButton;
 
@@ -25,6 +26,7 @@ class ProbeRunner;
 class SweepRunner;
 class TAboutFrm;
 class TFindDlg;
+class TGraphFrm;
 class THistoryFrm;
 class TSettingsFrm;
 
@@ -39,6 +41,8 @@ public:
 
     // The other windows, created after this one.
     void SetWindows(TAboutFrm* about, TSettingsFrm* settings, THistoryFrm* history);
+    // The graph window that "Show graph" and Ctrl+G open.
+    void SetGraphWindow(TGraphFrm* graph) { graphFrm_ = graph; }
 
     HostMonitor& Monitor() { return monitor_; }
     MonitorGrid* Grid() const { return grid_; }
@@ -64,13 +68,16 @@ public:
     void SpeedButton3Click();
     void SpeedButton5Click();
     void StringGridDblClick();
+    // The graph of a host.
+    void ShowGraph(HostKey host);
+    void ShowChosenGraph();
     void PingTimerTimer();
     void AlarmTimerTimer();
     void PauseTimerTimer();
     // Esc while monitoring, the panel icon's menu, an alarm's notice.
     void SilenceAlarm();
-    // The table's context menu for the hosts of row, or of the selected
-    // rows when row is one of them.
+    // The table's context menu: the graph of row's host, and the pause of
+    // the hosts of row, or of the selected rows when row is one of them.
     void StringGridContextMenu(int row, QPoint globalPos);
     // Shift+F10: the same on the current row.
     void CurrentRowContextMenu();
@@ -102,12 +109,14 @@ private:
     TAboutFrm* aboutFrm_ = nullptr;
     TSettingsFrm* settingsFrm_ = nullptr;
     THistoryFrm* historyFrm_ = nullptr;
+    TGraphFrm* graphFrm_ = nullptr;
     bool formShown_ = false;
     QMargins expectedFrame_;
 
     QWidget* BuildButtonPanel();
     QPushButton* AddButton(QWidget* panel, const char* caption, int top, void (TMainFrm::*handler)());
     void AddPanelIcon();
+    void AddGraphAction(QMenu& menu, HostKey host);
     void StartProbe(const std::optional<PendingProbe>& pending);
     void FinishProbe(const PendingProbe& pending, const EchoOutcome& outcome);
     void PostReleasedCommands();
