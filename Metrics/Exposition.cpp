@@ -107,6 +107,9 @@ std::string ExpositionText(const MetricsSnapshot& snapshot)
     HostFamily(out, snapshot, labels, "vigil_alarm", "gauge",
                "1 from the host's alarm until start/stop silences it or the host answers.",
                [](const HostFigures& host) { return std::uint64_t{host.alarm}; });
+    HostFamily(out, snapshot, labels, "vigil_paused", "gauge",
+               "1 while the host is paused: it is sent nothing and its figures stay as they were.",
+               [](const HostFigures& host) { return std::uint64_t{host.paused}; });
     return out;
 }
 

@@ -12,7 +12,9 @@ void HostFigures::Count(const ProbeRecord& record)
     location = record.location;
     tcp = record.tcp;
     ++probes;
-    success = record.replied;
+    // A failure overtaken by a later request's answer counts, but the
+    // gauges keep that answer.
+    if (record.replied || record.counted) success = record.replied;
     if (record.replied) {
         for (std::size_t bucket = 0; bucket < buckets.size(); ++bucket)
             if (record.microseconds <= BucketBoundMicros(bucket)) {
@@ -24,7 +26,7 @@ void HostFigures::Count(const ProbeRecord& record)
         alarm = false;
     } else {
         ++failures;
-        ++failuresInRow;
+        if (record.counted) ++failuresInRow;
         alarm = alarm || record.alarm;
     }
 }
@@ -45,17 +47,20 @@ MetricsSnapshot MetricsBoard::Snapshot() const
 void MetricsBoard::ProbeEnded(const ProbeRecord& record)
 {
     std::lock_guard lock(mutex_);
-    figures_[record.key].Count(record);
+    addressOf_[record.key] = record.address;
+    figures_[record.address].Count(record);
 }
 
 void MetricsBoard::MonitoringStarted(WallClock::time_point, const std::vector<SweepHost>& hosts)
 {
-    std::unordered_set<HostKey> keys;
-    for (const SweepHost& host : hosts) keys.insert(host.key);
+    std::unordered_set<std::string> addresses;
+    for (const SweepHost& host : hosts) addresses.insert(host.text);
     std::lock_guard lock(mutex_);
+    addressOf_.clear();
+    for (const SweepHost& host : hosts) addressOf_[host.key] = host.text;
     monitoring_ = true;
     hosts_ = static_cast<int>(hosts.size());
-    KeepOnly(keys);
+    KeepOnly(addresses);
 }
 
 void MetricsBoard::MonitoringEnded(WallClock::time_point, TrackingEnd)
@@ -66,10 +71,32 @@ void MetricsBoard::MonitoringEnded(WallClock::time_point, TrackingEnd)
 
 void MetricsBoard::HostEnded(HostKey key, WallClock::time_point, TrackingEnd why)
 {
-    if (why == TrackingEnd::Paused) return;
     std::lock_guard lock(mutex_);
-    figures_.erase(key);
+    if (why == TrackingEnd::Paused) {
+        // Its figures stay as they were, marked.
+        if (HostFigures* figures = FiguresOf(key)) figures->paused = true;
+        return;
+    }
+    const auto found = addressOf_.find(key);
+    if (found != addressOf_.end()) {
+        figures_.erase(found->second);
+        addressOf_.erase(found);
+    }
     hosts_ = std::max(0, hosts_ - 1);
+}
+
+void MetricsBoard::HostResumed(HostKey key, WallClock::time_point)
+{
+    std::lock_guard lock(mutex_);
+    if (HostFigures* figures = FiguresOf(key)) figures->paused = false;
+}
+
+HostFigures* MetricsBoard::FiguresOf(HostKey key)
+{
+    const auto address = addressOf_.find(key);
+    if (address == addressOf_.end()) return nullptr;
+    const auto found = figures_.find(address->second);
+    return found == figures_.end() ? nullptr : &found->second;
 }
 
 void MetricsBoard::AlarmsSilenced()
@@ -78,11 +105,11 @@ void MetricsBoard::AlarmsSilenced()
     for (auto& entry : figures_) entry.second.alarm = false;
 }
 
-void MetricsBoard::TableHosts(const std::unordered_set<HostKey>& keys)
+void MetricsBoard::TableHosts(int rows, const std::unordered_set<std::string>* addresses)
 {
     std::lock_guard lock(mutex_);
-    hosts_ = static_cast<int>(keys.size());
-    KeepOnly(keys);
+    hosts_ = rows;
+    if (addresses) KeepOnly(*addresses);
 }
 
 bool MetricsBoard::Monitoring() const
@@ -91,9 +118,9 @@ bool MetricsBoard::Monitoring() const
     return monitoring_;
 }
 
-void MetricsBoard::KeepOnly(const std::unordered_set<HostKey>& keys)
+void MetricsBoard::KeepOnly(const std::unordered_set<std::string>& addresses)
 {
-    std::erase_if(figures_, [&keys](const auto& entry) { return !keys.contains(entry.first); });
+    std::erase_if(figures_, [&addresses](const auto& entry) { return !addresses.contains(entry.first); });
 }
 
 }  // namespace vigil

@@ -33,6 +33,7 @@ struct HostFigures {
     bool success = false;
     std::uint64_t failuresInRow = 0;
     bool alarm = false;
+    bool paused = false;
 
     std::uint64_t Answered() const { return probes - failures; }
     void Count(const ProbeRecord& record);
@@ -43,13 +44,14 @@ struct MetricsSnapshot {
     bool monitoring = false;
     int hosts = 0;  // rows with an address
     std::string version;
-    std::vector<HostFigures> figures;  // in the order of their keys
+    std::vector<HostFigures> figures;  // in the order of their addresses
 };
 
 // Hears the monitor on the window's thread and keeps each host's figures
-// from the program's start on: Start, Stop and Clear reset no counter, a
-// host that leaves the table leaves the figures. A scrape copies them under
-// a short lock, from any thread.
+// from the program's start on, by the address it was typed with (Start
+// gives every host a new key, the series stays): Start, Stop and Clear
+// reset no counter, a host that leaves the table leaves the figures. A
+// scrape copies them under a short lock, from any thread.
 class MetricsBoard : public OutcomeListener {
 public:
     explicit MetricsBoard(std::string version) : version_(std::move(version)) {}
@@ -60,11 +62,13 @@ public:
     void MonitoringStarted(WallClock::time_point at, const std::vector<SweepHost>& hosts) override;
     void MonitoringEnded(WallClock::time_point at, TrackingEnd why) override;
     void HostEnded(HostKey key, WallClock::time_point at, TrackingEnd why) override;
+    void HostResumed(HostKey key, WallClock::time_point at) override;
     void AlarmsSilenced() override;
 
-    // The table's rows with an address, and the keys of their hosts: any
-    // other host's figures go. Told while stopped, when rows are edited.
-    void TableHosts(const std::unordered_set<HostKey>& keys);
+    // Told while stopped: the number of rows with an address, and when the
+    // user edited an address, the hosts' typed addresses: any other host's
+    // figures go.
+    void TableHosts(int rows, const std::unordered_set<std::string>* addresses);
     bool Monitoring() const;
 
 private:
@@ -72,9 +76,11 @@ private:
     const std::string version_;
     bool monitoring_ = false;
     int hosts_ = 0;
-    std::map<HostKey, HostFigures> figures_;
+    std::map<std::string, HostFigures> figures_;  // by typed address
+    std::map<HostKey, std::string> addressOf_;    // the hosts heard of, by key
 
-    void KeepOnly(const std::unordered_set<HostKey>& keys);
+    void KeepOnly(const std::unordered_set<std::string>& addresses);
+    HostFigures* FiguresOf(HostKey key);
 };
 
 }  // namespace vigil

@@ -11,7 +11,8 @@ VigilWindows::VigilWindows(EchoProbe& probe, SettingsValues& settings, HistoryLo
     : MainFrm(probe, settings, history), AboutFrm(&MainFrm), SettingsFrm(settings, MainFrm.Monitor().Commands(), MainFrm.Monitor().PingTimer(), probe, &MainFrm),
       HistoryFrm(history, &MainFrm), GraphFrm(std::make_unique<ResultsReader>(ResultsFileName), &MainFrm),
       Results(MainFrm.Monitor(), settings), settings_(settings), metricsBoard_(ProgramVersion()),
-      tableHostsWatch_(MainFrm.Monitor().Table(), metricsBoard_),
+      tableHostsWatch_(MainFrm.Monitor().Table(), metricsBoard_,
+                       [this](HostKey key) { return MainFrm.Monitor().TypedAddress(key); }),
       metricsEndpoint_([this] { return ExpositionText(metricsBoard_.Snapshot()); })
 {
     MainFrm.SetWindows(&AboutFrm, &SettingsFrm, &HistoryFrm);

@@ -1,5 +1,7 @@
 #include "Results/PlotColumns.h"
 
+#include "Results/MinuteFigures.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,17 +26,6 @@ void AddRow(PlotColumn& column, ColumnRows& times, const ResultRow& row)
 }
 
 }  // namespace
-
-std::int64_t MedianOf(std::vector<std::int64_t>& values)
-{
-    if (values.empty()) return 0;
-    const std::size_t middle = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
-    const std::int64_t upper = values[middle];
-    if (values.size() % 2 == 1) return upper;
-    const std::int64_t lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
-    return lower + (upper - lower) / 2;
-}
 
 std::vector<PlotColumn> BucketRows(const std::vector<ResultRow>& rows, TimeRange range, int count)
 {
@@ -67,7 +58,7 @@ std::vector<PlotColumn> BucketRows(const std::vector<ResultRow>& rows, TimeRange
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (times[i].medians.empty()) continue;
         columns[i].jitterUs = times[i].jitterSum / static_cast<std::int64_t>(times[i].medians.size());
-        columns[i].medianUs = MedianOf(times[i].medians);
+        columns[i].medianUs = MedianOf(times[i].medians).value_or(0);
     }
     return columns;
 }

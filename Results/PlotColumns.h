@@ -31,10 +31,6 @@ struct PlotColumn {
 // fills every column of its hour.
 std::vector<PlotColumn> BucketRows(const std::vector<ResultRow>& rows, TimeRange range, int count);
 
-// The median of values (the mean of the middle two for an even count);
-// 0 for none. Reorders values.
-std::int64_t MedianOf(std::vector<std::int64_t>& values);
-
 // The round-trip time at the top of the plot, in microseconds: it holds
 // the medians and the maxima of all but the highest twentieth of the
 // columns, so that a few spikes do not flatten the rest, rounded up to a

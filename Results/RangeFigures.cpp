@@ -1,5 +1,7 @@
 #include "Results/RangeFigures.h"
 
+#include "Results/MinuteFigures.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -32,7 +34,7 @@ RangeFigures FiguresOf(const std::vector<ResultRow>& rows, const std::vector<Out
     }
     if (!medians.empty()) {
         figures.jitterUs = jitterSum / static_cast<std::int64_t>(medians.size());
-        figures.medianUs = MedianOf(medians);
+        figures.medianUs = MedianOf(medians).value_or(0);
     }
     for (const OutageRow& outage : outages) {
         const std::int64_t begin = std::max(outage.beganMs, range.beginMs);

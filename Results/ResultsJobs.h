@@ -38,7 +38,7 @@ struct OutageEnded {
     std::string address;
     std::int64_t beganMs = 0;
     std::int64_t endedMs = 0;
-    std::string endedBy;  // "answer" or "stop"
+    std::string endedBy;  // "answer", "stop" or "pause"
 };
 
 // Recording was switched on: a file refused before is tried again.

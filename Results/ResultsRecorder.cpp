@@ -60,7 +60,7 @@ void ResultsRecorder::MonitoringEnded(WallClock::time_point at, TrackingEnd)
     Send(jobs);
 }
 
-void ResultsRecorder::HostEnded(HostKey key, WallClock::time_point at, TrackingEnd)
+void ResultsRecorder::HostEnded(HostKey key, WallClock::time_point at, TrackingEnd why)
 {
     if (!Recording(at)) return;
     std::vector<ResultsJob> jobs;
@@ -68,7 +68,7 @@ void ResultsRecorder::HostEnded(HostKey key, WallClock::time_point at, TrackingE
         std::lock_guard lock(mutex_);
         const auto found = tracks_.find(key);
         if (found == tracks_.end()) return;
-        EndTrack(found->second, UnixMs(at), jobs);
+        EndTrack(found->second, UnixMs(at), jobs, why == TrackingEnd::Paused ? "pause" : "stop");
         tracks_.erase(found);
     }
     Send(jobs);
@@ -143,14 +143,14 @@ void ResultsRecorder::SendDue(std::int64_t nowMs, std::vector<ResultsJob>& jobs)
     }
 }
 
-void ResultsRecorder::EndTrack(Track& track, std::int64_t atMs, std::vector<ResultsJob>& jobs)
+void ResultsRecorder::EndTrack(Track& track, std::int64_t atMs, std::vector<ResultsJob>& jobs, const char* endedBy)
 {
     for (auto& [minute, samples] : track.minutes)
         jobs.emplace_back(MinuteRow{track.facts, minute, SummarizeMinute(std::move(samples))});
     track.minutes.clear();
     track.runBeganMs.reset();
     if (const auto began = std::exchange(track.outageBeganMs, std::nullopt))
-        jobs.emplace_back(OutageEnded{track.facts.address, *began, std::max(atMs, *began), "stop"});
+        jobs.emplace_back(OutageEnded{track.facts.address, *began, std::max(atMs, *began), endedBy});
 }
 
 void ResultsRecorder::EndAll(std::int64_t atMs, std::vector<ResultsJob>& jobs)

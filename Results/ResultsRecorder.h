@@ -60,7 +60,8 @@ private:
     void Record(Track& track, const ProbeRecord& record, std::vector<ResultsJob>& jobs);
     void SendDue(std::int64_t nowMs, std::vector<ResultsJob>& jobs);
     // Everything held of a host: its minutes, and its outage ended by stop.
-    void EndTrack(Track& track, std::int64_t atMs, std::vector<ResultsJob>& jobs);
+    // Writes what the host's track holds and ends its outage, if any, as endedBy says.
+    void EndTrack(Track& track, std::int64_t atMs, std::vector<ResultsJob>& jobs, const char* endedBy = "stop");
     void EndAll(std::int64_t atMs, std::vector<ResultsJob>& jobs);
     void Send(std::vector<ResultsJob>& jobs);
 };

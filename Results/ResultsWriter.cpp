@@ -80,6 +80,9 @@ private:
     void Write(const ResultsJob& job);
     void Maintain();
     void Fail(const DatabaseError& error);
+    // A write or a purge failed: a damaged file is refused, anything else
+    // is a failing write to try again.
+    void Trouble(const DatabaseError& error);
     void Refuse(const std::string& message);
     void Close();
     void DropOld(std::int64_t beforeMs, const char* why);
@@ -171,11 +174,7 @@ bool Worker::WriteSegment()
         for (std::size_t i = 0; i < count; ++i) Write(pending_[i].job);
         transaction.Commit();
     } catch (const DatabaseError& error) {
-        if (tables_) tables_->Forget();
-        if (IsDamage(error))
-            Refuse(DamagedFile(path_, error.what()).what());
-        else
-            Fail(error);
+        Trouble(error);
         return false;
     }
     if (!outages) shared_.lastMinutesNs = (std::chrono::steady_clock::now() - began).count();
@@ -208,12 +207,17 @@ void Worker::Maintain()
             lastPurgeMs_ = nowMs;
         }
     } catch (const DatabaseError& error) {
-        if (tables_) tables_->Forget();
-        if (IsDamage(error))
-            Refuse(DamagedFile(path_, error.what()).what());
-        else
-            Fail(error);
+        Trouble(error);
     }
+}
+
+void Worker::Trouble(const DatabaseError& error)
+{
+    if (tables_) tables_->Forget();
+    if (IsDamage(error))
+        Refuse(DamagedFile(path_, error.what()).what());
+    else
+        Fail(error);
 }
 
 void Worker::Fail(const DatabaseError& error)

@@ -54,7 +54,7 @@ CREATE TABLE outages (
     began INTEGER NOT NULL,
     ended INTEGER,
     reason TEXT NOT NULL,
-    ended_by TEXT CHECK (ended_by IN ('answer', 'stop', 'unknown'))
+    ended_by TEXT CHECK (ended_by IN ('answer', 'stop', 'pause', 'unknown'))
 );
 CREATE INDEX outages_by_host ON outages (host, began);
 )sql";

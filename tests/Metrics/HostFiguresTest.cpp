@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 namespace vigil {
 namespace {
 
@@ -84,22 +86,50 @@ TEST(HostFigures, CountersOutliveStartAndStopAndGoWithTheirHost)
     board.MonitoringEnded(At, TrackingEnd::Stop);
     EXPECT_FALSE(board.Monitoring());
 
-    board.TableHosts({1, 2, 4});  // host 3's address was edited while stopped: a new key
+    const std::unordered_set<std::string> edited{"10.0.0.1", "10.0.0.2", "10.0.0.4"};
+    board.TableHosts(3, &edited);  // 10.0.0.3 was edited into 10.0.0.4 while stopped
     EXPECT_EQ(board.Snapshot().hosts, 3);
     EXPECT_EQ(Find(board.Snapshot(), "10.0.0.3"), nullptr);
+    board.TableHosts(3, nullptr);  // rows moved or were loaded: nothing leaves
+    EXPECT_NE(Find(board.Snapshot(), "10.0.0.1"), nullptr);
 
-    board.MonitoringStarted(At, {{1, "10.0.0.1"}, {4, "10.0.0.4"}});  // host 2 went too
-    board.ProbeEnded(Failure(1, "10.0.0.1"));
+    // Start gives every host a new key: the series stays with its address.
+    board.MonitoringStarted(At, {{11, "10.0.0.1"}, {14, "10.0.0.4"}});  // 10.0.0.2 went too
+    board.ProbeEnded(Failure(11, "10.0.0.1"));
     auto snapshot = board.Snapshot();
     EXPECT_TRUE(snapshot.monitoring);
     EXPECT_EQ(snapshot.hosts, 2);
     ASSERT_EQ(snapshot.figures.size(), 1u);
     EXPECT_EQ(snapshot.figures[0].probes, 2u) << "counted across Stop and Start";
 
-    board.HostEnded(1, At, TrackingEnd::Cleared);
+    board.HostEnded(11, At, TrackingEnd::Cleared);
     snapshot = board.Snapshot();
     EXPECT_TRUE(snapshot.figures.empty());
     EXPECT_EQ(snapshot.hosts, 1);
+}
+
+// A paused host keeps its figures, marked, until it is resumed; a failure
+// that a later request's answer overtook counts, but leaves the gauges to
+// that answer.
+TEST(HostFigures, APauseMarksTheFiguresAndAnOvertakenFailureLeavesTheGauges)
+{
+    MetricsBoard board("1.0");
+    board.MonitoringStarted(At, {{5, "10.0.0.5"}});
+    board.ProbeEnded(Answer(5, "10.0.0.5", 100));
+    auto overtaken = Failure(5, "10.0.0.5");
+    overtaken.counted = false;
+    board.ProbeEnded(overtaken);
+    auto host = board.Snapshot().figures.at(0);
+    EXPECT_EQ(host.failures, 1u);
+    EXPECT_TRUE(host.success);
+    EXPECT_EQ(host.failuresInRow, 0u);
+
+    board.HostEnded(5, At, TrackingEnd::Paused);
+    host = board.Snapshot().figures.at(0);
+    EXPECT_TRUE(host.paused);
+    EXPECT_EQ(host.probes, 2u);
+    board.HostResumed(5, At);
+    EXPECT_FALSE(board.Snapshot().figures.at(0).paused);
 }
 
 }  // namespace

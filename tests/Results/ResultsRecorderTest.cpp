@@ -181,6 +181,34 @@ TEST_F(ResultsRecorderTest, SwitchingRecordingOffOrClearingEndsTheOutagesAsStopA
     EXPECT_EQ(sink.All<OutageEnded>().back().endedBy, "stop");
 }
 
+// A pause ends the host's outage as a pause, and the host records nothing
+// more until it is resumed; the other host goes on.
+TEST_F(ResultsRecorderTest, APauseEndsTheOutageAsAPauseAndRecordsNothingMore)
+{
+    settings.SetProbeAllHosts(true);
+    monitor.SetSweeper(&sweeper);
+    Hosts({"a", "b"});
+    Start();
+    const auto t0 = WallClock::from_time_t(1'700'000'000);
+    for (auto sent : {t0, t0 + 1s}) Swept(SweepKey(0), test::ScriptedProbe::Silent("a"), sent);
+    ASSERT_EQ(sink.All<OutageBegun>().size(), 1u);
+
+    now = t0 + 2s;
+    monitor.PauseHosts({SweepKey(0)}, std::nullopt);
+    RunReleasedCommands();
+    ASSERT_EQ(sink.All<OutageEnded>().size(), 1u);
+    EXPECT_EQ(sink.All<OutageEnded>()[0].endedBy, "pause");
+    const std::size_t minutes = sink.All<MinuteRow>().size();
+    EXPECT_EQ(minutes, 1u) << "what the paused host held is written";
+
+    Swept(SweepKey(0), test::ScriptedProbe::Silent("a"), t0 + 3s);  // sent before the pause
+    Swept(SweepKey(1), test::ScriptedProbe::Silent("b"), t0 + 3s);
+    monitor.StartStop(false);
+    const auto rows = sink.All<MinuteRow>();
+    ASSERT_EQ(rows.size(), minutes + 1);
+    EXPECT_EQ(rows.back().host.address, "b");
+}
+
 TEST_F(ResultsRecorderTest, WithResolveOnTheHostRowIsTheTypedAddressWithItsNameBeside)
 {
     test::TempDir folder;

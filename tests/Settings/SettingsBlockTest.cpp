@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::string_literals;
 
-const ExtraSettings ProbeAll{true, {}, {}};
+const ExtraSettings ProbeAll{true, {}, {}, {}};
 
 // The fields of a block with its magic, version and count, and the CRC
 // that makes it sound.
