@@ -190,8 +190,10 @@ TEST_F(ResultsRecorderTest, APauseEndsTheOutageAsAPauseAndRecordsNothingMore)
     Hosts({"a", "b"});
     Start();
     const auto t0 = WallClock::from_time_t(1'700'000'000);
+    now = t0 + 1s;  // the minute is still in progress
     for (auto sent : {t0, t0 + 1s}) Swept(SweepKey(0), test::ScriptedProbe::Silent("a"), sent);
     ASSERT_EQ(sink.All<OutageBegun>().size(), 1u);
+    ASSERT_TRUE(sink.All<MinuteRow>().empty());
 
     now = t0 + 2s;
     monitor.PauseHosts({SweepKey(0)}, std::nullopt);
