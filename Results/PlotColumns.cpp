@@ -25,7 +25,7 @@ void AddRow(PlotColumn& column, ColumnRows& times, const ResultRow& row)
 
 }  // namespace
 
-std::int64_t MedianOf(std::vector<std::int64_t>& values)
+std::int64_t ColumnMedianOf(std::vector<std::int64_t>& values)
 {
     if (values.empty()) return 0;
     const std::size_t middle = values.size() / 2;
@@ -67,7 +67,7 @@ std::vector<PlotColumn> BucketRows(const std::vector<ResultRow>& rows, TimeRange
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (times[i].medians.empty()) continue;
         columns[i].jitterUs = times[i].jitterSum / static_cast<std::int64_t>(times[i].medians.size());
-        columns[i].medianUs = MedianOf(times[i].medians);
+        columns[i].medianUs = ColumnMedianOf(times[i].medians);
     }
     return columns;
 }

@@ -33,7 +33,7 @@ std::vector<PlotColumn> BucketRows(const std::vector<ResultRow>& rows, TimeRange
 
 // The median of values (the mean of the middle two for an even count);
 // 0 for none. Reorders values.
-std::int64_t MedianOf(std::vector<std::int64_t>& values);
+std::int64_t ColumnMedianOf(std::vector<std::int64_t>& values);
 
 // The round-trip time at the top of the plot, in microseconds: it holds
 // the medians and the maxima of all but the highest twentieth of the

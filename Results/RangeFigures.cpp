@@ -32,7 +32,7 @@ RangeFigures FiguresOf(const std::vector<ResultRow>& rows, const std::vector<Out
     }
     if (!medians.empty()) {
         figures.jitterUs = jitterSum / static_cast<std::int64_t>(medians.size());
-        figures.medianUs = MedianOf(medians);
+        figures.medianUs = ColumnMedianOf(medians);
     }
     for (const OutageRow& outage : outages) {
         const std::int64_t begin = std::max(outage.beganMs, range.beginMs);

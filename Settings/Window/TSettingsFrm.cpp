@@ -52,9 +52,6 @@ TSettingsFrm::TSettingsFrm(SettingsValues& values, CommandQueue& commands, Inter
         connect(button, &QPushButton::clicked, this, b.handler);
     }
     auto* more = new QGroupBox("More settings", this);
-    more->setGeometry(8, 250, 238, 106);
-    probeAllHosts_ = AddCheckBox("&Probe all hosts each interval",
-    auto* more = new QGroupBox("More settings", this);
     more->setGeometry(8, 250, 238, 150);
     probeAllHosts_ = AddCheckBox("&Probe all hosts each interval",
                                  "Send every host an echo request each interval instead of one host per tick; "
