@@ -19,7 +19,7 @@ public:
     std::vector<std::optional<std::chrono::milliseconds>> pauseTimers;
     std::vector<HostEvent> events;
     void SetPauseTimer(std::optional<std::chrono::milliseconds> delay) override { pauseTimers.push_back(delay); }
-    void HostStateChanged(const HostEvent& event, const std::vector<std::string>&) override { events.push_back(event); }
+    void HostStateChanged(const HostEvent& event, const AppliedCommand&) override { events.push_back(event); }
 };
 
 struct HeardPauses : OutcomeListener {
