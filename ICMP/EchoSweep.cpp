@@ -34,14 +34,18 @@ EchoSweep::WakeUp::~WakeUp()
     ::close(fd_);
 }
 
+// Written before it is marked: a Clear that comes between the two leaves
+// the descriptor readable, so the next wait ends at once and clears it.
 void EchoSweep::WakeUp::Ring()
 {
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(fd_, &one, sizeof one);
+    rung_ = true;
 }
 
 void EchoSweep::WakeUp::Clear()
 {
+    if (!rung_.exchange(false)) return;
     std::uint64_t count;
     [[maybe_unused]] const auto read = ::read(fd_, &count, sizeof count);
 }

@@ -5,6 +5,7 @@
 #include "ICMP/SweepPlan.h"
 #include "ICMP/SweepSchedule.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -36,7 +37,9 @@ public:
     NameCache& Names() { return names_; }
 
 private:
-    // An eventfd that ends the thread's poll.
+    // An eventfd that ends the thread's poll. Clear reads it only once it
+    // has been rung, so that a wait that ended for a send or a reply costs
+    // no read.
     class WakeUp {
     public:
         WakeUp();
@@ -46,6 +49,7 @@ private:
         void Clear();
     private:
         int fd_;
+        std::atomic<bool> rung_ = false;
     };
 
     EchoTransport& transport_;

@@ -50,22 +50,26 @@ void SocketEchoTransport::Abandon(std::uint16_t sequence)
 }
 
 // A ping socket's queued error wakes the poll as POLLERR, which needs no
-// asking; so does a connection request's.
+// asking; so does a connection request's. A socket is read only when the
+// poll found it ready: a wake-up for a send slot or the wake-up alone then
+// costs the one poll. The sockets start out marked ready, which a poll
+// overwrites: when none runs (a connection's answer waits, the deadline has
+// passed), both are read.
 std::vector<EchoArrival> SocketEchoTransport::Wait(Clock::time_point deadline, int wakeFd)
 {
-    std::vector<pollfd> descriptors = {
-        {ipv4_.Descriptor(), POLLIN, 0},
-        {ipv6_ ? ipv6_->Descriptor() : -1, POLLIN, 0},
+    descriptors_.assign({
+        {ipv4_.Descriptor(), POLLIN, POLLIN},
+        {ipv6_ ? ipv6_->Descriptor() : -1, POLLIN, POLLIN},
         {wakeFd, POLLIN, 0},
-    };
+    });
     constexpr std::size_t EchoDescriptors = 3;
-    std::vector<std::uint16_t> sequences;
-    connections_.AddDescriptors(descriptors, sequences);
-    PollUntil(descriptors, connections_.AnswerWaiting() ? Clock::now() : deadline);
+    sequences_.clear();
+    connections_.AddDescriptors(descriptors_, sequences_);
+    PollUntil(descriptors_, connections_.AnswerWaiting() ? Clock::now() : deadline);
     std::vector<EchoArrival> arrivals;
-    ipv4_.ReadArrivals(arrivals);
-    if (ipv6_) ipv6_->ReadArrivals(arrivals);
-    connections_.ReadAnswers(std::span(descriptors).subspan(EchoDescriptors), sequences, arrivals);
+    if (descriptors_[0].revents) ipv4_.ReadArrivals(arrivals);
+    if (ipv6_ && descriptors_[1].revents) ipv6_->ReadArrivals(arrivals);
+    connections_.ReadAnswers(std::span(descriptors_).subspan(EchoDescriptors), sequences_, arrivals);
     return arrivals;
 }
 

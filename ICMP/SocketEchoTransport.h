@@ -5,6 +5,7 @@
 #include "ICMP/TcpRequests.h"
 
 #include <cstdint>
+#include <poll.h>
 #include <span>
 #include <vector>
 
@@ -42,6 +43,10 @@ private:
     std::vector<std::uint8_t> data_;
     IpOptionInformation options_;
     TcpRequests connections_;
+    // What each wait polls, kept from wait to wait so that a wait allocates
+    // nothing: the echo sockets, the wake-up and the connection requests.
+    std::vector<pollfd> descriptors_;
+    std::vector<std::uint16_t> sequences_;
 };
 
 }  // namespace vigil

@@ -188,6 +188,9 @@ private:
     void TellPausedHosts(WallClock::time_point now);
     void SetPauseTimer();
     void ApplySweepResult(const SweepResult& result);
+    // The date text of a batch's results, made once for each second.
+    std::optional<std::pair<std::time_t, std::string>> batchDate_;
+    const std::string& BatchDateText(std::time_t when);
     // A probe's outcome into its row, by the same rules for a tick and a sweep.
     // An outcome that does not count (a failure after a later request's
     // answer) joins the host's figures and its listeners only.

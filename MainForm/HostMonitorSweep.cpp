@@ -36,6 +36,7 @@ void HostMonitor::ApplySweepResults(const std::vector<SweepResult>& results)
     if (!sweeping_ || ending_) return;
     bool swept = false;
     std::exception_ptr failed;
+    batchDate_.reset();
     for (const SweepResult& result : results) {
         swept = swept || result.sweepComplete;
         try {
@@ -50,6 +51,13 @@ void HostMonitor::ApplySweepResults(const std::vector<SweepResult>& results)
                   [&] { if (std::exchange(alarmLogged_, false)) SaveAndShowHistory(); }});
 }
 
+// A batch's results were mostly sent within the same second or two.
+const std::string& HostMonitor::BatchDateText(std::time_t when)
+{
+    if (!batchDate_ || batchDate_->first != when) batchDate_.emplace(when, DateText(when));
+    return batchDate_->second;
+}
+
 void HostMonitor::ApplySweepResult(const SweepResult& result)
 {
     if (result.sweepComplete) return;
@@ -62,7 +70,7 @@ void HostMonitor::ApplySweepResult(const SweepResult& result)
         return;
     }
     // A failure that does not count leaves the row to the later answer.
-    if (result.counted) table_.SetText(Table::DateCol, *row, DateText(std::chrono::system_clock::to_time_t(result.sent)));
+    if (result.counted) table_.SetText(Table::DateCol, *row, BatchDateText(std::chrono::system_clock::to_time_t(result.sent)));
     RecordProbe(*row, result.outcome, result.sent, result.counted);
 }
 

@@ -20,15 +20,21 @@ void MonitorTable::Changed(int col, int row)
         for (TableListener* listener : listeners_) listener->CellChanged(col, row);
 }
 
+// A cell given what it holds is left alone and nobody is told: a sweep
+// writes every row's time and colour each interval, mostly unchanged.
 void MonitorTable::SetText(int col, int row, std::string text)
 {
-    Cells(row)[col].text = std::move(text);
+    std::string& cell = Cells(row)[col].text;
+    if (cell == text) return;
+    cell = std::move(text);
     Changed(col, row);
 }
 
 void MonitorTable::SetTag(int col, int row, int tag)
 {
-    Cells(row)[col].tag = tag;
+    int& cell = Cells(row)[col].tag;
+    if (cell == tag) return;
+    cell = tag;
     Changed(col, row);
 }
 

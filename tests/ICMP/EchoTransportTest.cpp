@@ -170,6 +170,33 @@ TEST_P(EchoTransportTest, SilentHostGivesNothingAndTheWaitLastsToTheDeadline)
     EXPECT_GE(Clock::now(), deadline);
 }
 
+// A wait reads a socket only when its poll finds it ready: replies queued
+// before the wait come at once, and come too when the deadline has already
+// passed and no poll runs, so that none is read only after its deadline.
+TEST_P(EchoTransportTest, RepliesQueuedBeforeTheWaitComeWhateverItsDeadline)
+{
+    const struct {
+        const char* name;
+        Clock::duration deadlineFromNow;
+    } cases[] = {{"deadline to come", 20s}, {"deadline passed", -1ms}};
+    std::uint16_t sequence = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(transport_->Send(AddressOf(host::Answer), sequence));
+        ASSERT_TRUE(transport_->Send(AddressOf(host::Answer6), sequence + 1));
+        std::this_thread::sleep_for(100ms);
+        const Clock::time_point waited = Clock::now();
+
+        const Arrivals arrivals = transport_->Wait(waited + c.deadlineFromNow, -1);
+
+        EXPECT_LT(Clock::now() - waited, 1s);
+        ASSERT_EQ(arrivals.size(), 2u);
+        EXPECT_EQ(CountAnswers(arrivals, host::Answer, sequence, 1), 1u);
+        EXPECT_EQ(CountAnswers(arrivals, host::Answer6, sequence + 1, 1), 1u);
+        sequence += 2;
+    }
+}
+
 TEST_P(EchoTransportTest, WakeDescriptorEndsTheWait)
 {
     const int wake = eventfd(0, EFD_CLOEXEC);

@@ -109,5 +109,30 @@ TEST(MonitorTable, TellsEveryListenerUntilRemoved)
     EXPECT_EQ(logic.cells, (std::vector<std::pair<int, int>>{{2, 7}, {2, 7}}));
 }
 
+// A sweep writes each row's time and colour every interval, mostly the
+// same: only a real change may reach the listeners (and repaint a cell).
+TEST(MonitorTable, TellsNobodyOfACellGivenWhatItHolds)
+{
+    MonitorTable table;
+    Recorder recorder;
+    table.SetText(T::TimeCol, 5, "12");
+    table.SetTag(T::AddressCol, 5, T::Red);
+    table.AddListener(&recorder);
+    table.SetText(T::TimeCol, 5, "12");
+    table.SetTag(T::AddressCol, 5, T::Red);
+    {
+        MonitorTable::Batch batch(table);
+        table.SetText(T::TimeCol, 5, "12");
+    }
+    EXPECT_TRUE(recorder.cells.empty());
+    EXPECT_EQ(recorder.tables, 0);
+
+    table.SetText(T::TimeCol, 5, "13");
+    table.SetTag(T::AddressCol, 5, T::Black);
+    EXPECT_EQ(recorder.cells, (std::vector<std::pair<int, int>>{{T::TimeCol, 5}, {T::AddressCol, 5}}));
+    EXPECT_EQ(table.Text(T::TimeCol, 5), "13");
+    EXPECT_EQ(table.Tag(T::AddressCol, 5), T::Black);
+}
+
 }  // namespace
 }  // namespace vigil
