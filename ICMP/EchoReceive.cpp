@@ -3,13 +3,17 @@
 
 #include "ICMP/EchoFamily.h"
 
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 namespace vigil {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Room for the error record of a queued error and a packet's information.
 constexpr std::size_t ControlBytes = 256;
@@ -42,7 +46,62 @@ bool IsEchoError(msghdr& header, const EchoFamily& family)
            (error.ee_type == family.types.destinationUnreachable || error.ee_type == family.types.timeExceeded);
 }
 
+// Turns the system's receive stamps (SO_TIMESTAMPNS, on the wall clock)
+// into steady time, at one moment after a read. Nothing can have arrived
+// before emptyAt, when the socket was last found empty, nor after now: a
+// stamp outside that span means that the wall clock was set meanwhile, and
+// the arrival is then taken as now, as is one without a stamp.
+class ArrivalClock {
+public:
+    explicit ArrivalClock(Clock::time_point emptyAt) : emptyAt_(emptyAt), now_(Clock::now())
+    {
+        ::clock_gettime(CLOCK_REALTIME, &wallNow_);
+    }
+
+    Clock::time_point ArrivalOf(msghdr& header) const
+    {
+        const cmsghdr* item = FindControl(header, SOL_SOCKET, SCM_TIMESTAMPNS);
+        if (!item) return now_;
+        timespec stamp;
+        std::memcpy(&stamp, CMSG_DATA(item), sizeof stamp);
+        const std::chrono::nanoseconds age((wallNow_.tv_sec - stamp.tv_sec) * 1'000'000'000LL +
+                                           (wallNow_.tv_nsec - stamp.tv_nsec));
+        const Clock::time_point arrived = now_ - std::chrono::duration_cast<Clock::duration>(age);
+        return arrived > now_ || arrived < emptyAt_ ? now_ : arrived;
+    }
+
+private:
+    Clock::time_point emptyAt_;
+    Clock::time_point now_;
+    timespec wallNow_{};
+};
+
 }  // namespace
+
+EchoSocket::ReceiveBatch::ReceiveBatch() : bytes_(Size * Room), control_(Size * ControlBytes)
+{
+}
+
+int EchoSocket::ReceiveBatch::Read(int fd)
+{
+    for (std::size_t i = 0; i < Size; ++i) {
+        data_[i] = {bytes_.data() + i * Room, Room};
+        msghdr& header = headers[i].msg_hdr;
+        header = {};
+        header.msg_name = &from_[i];
+        header.msg_namelen = sizeof from_[i];
+        header.msg_iov = &data_[i];
+        header.msg_iovlen = 1;
+        header.msg_control = control_.data() + i * ControlBytes;
+        header.msg_controllen = ControlBytes;
+    }
+    return ::recvmmsg(fd, headers.data(), Size, MSG_DONTWAIT, nullptr);
+}
+
+std::span<const std::uint8_t> EchoSocket::ReceiveBatch::Bytes(int i) const
+{
+    return std::span<const std::uint8_t>(bytes_).subspan(static_cast<std::size_t>(i) * Room, Room);
+}
 
 const cmsghdr* FindControl(msghdr& header, int level, int type)
 {
@@ -51,32 +110,40 @@ const cmsghdr* FindControl(msghdr& header, int level, int type)
     return nullptr;
 }
 
-// False when nothing more is queued. A raw socket may give the message
-// inside its IP packet; a ping socket gives the message alone.
+// False when nothing more is queued.
 bool EchoSocket::ReadPacket(Received& packet)
 {
     Message message(incoming_);
     const ssize_t size = ::recvmsg(fd_, &message.header, MSG_DONTWAIT);
     if (size < 0) return false;
-    packet = {};
-    packet.arrived = Clock::now();
     const auto bytes = std::span<const std::uint8_t>(incoming_).first(static_cast<std::size_t>(size));
-    packet.source = family_->FromSocketAddress(message.from);
-    packet.destination = family_->OwnAddress(message.header);
-    packet.message = kind_ == EchoSocketKind::Raw ? family_->RawMessage(bytes, packet.source) : bytes;
+    packet = ToReceived(message.header, bytes, Clock::now());
     return true;
+}
+
+// A raw socket may give the message inside its IP packet; a ping socket
+// gives the message alone.
+EchoSocket::Received EchoSocket::ToReceived(msghdr& header, std::span<const std::uint8_t> bytes,
+                                            Clock::time_point arrived) const
+{
+    Received packet;
+    packet.arrived = arrived;
+    packet.source = family_->FromSocketAddress(*static_cast<const SocketAddress*>(header.msg_name));
+    packet.destination = family_->OwnAddress(header);
+    packet.message = kind_ == EchoSocketKind::Raw ? family_->RawMessage(bytes, packet.source) : bytes;
+    return packet;
 }
 
 bool EchoSocket::ReadQueuedError(const EchoId* id)
 {
     QueuedError error;
-    while (ReadError(error))
+    while (ReadError(error, Clock::time_point::min()))
         if (id && error.echoError && family_->QuotesRequest(error.quoted, error.destination, *id)) return true;
     return false;
 }
 
 // False when no error is queued.
-bool EchoSocket::ReadError(QueuedError& error)
+bool EchoSocket::ReadError(QueuedError& error, Clock::time_point emptyAt)
 {
     Message message(incoming_);
     const ssize_t size = ::recvmsg(fd_, &message.header, MSG_ERRQUEUE | MSG_DONTWAIT);
@@ -84,27 +151,42 @@ bool EchoSocket::ReadError(QueuedError& error)
     error.echoError = IsEchoError(message.header, *family_);
     error.quoted = std::span<const std::uint8_t>(incoming_).first(static_cast<std::size_t>(size));
     error.destination = family_->FromSocketAddress(message.from);
-    error.arrived = Clock::now();
+    error.arrived = ArrivalClock(emptyAt).ArrivalOf(message.header);
     return true;
 }
 
-// Reads until a whole round finds nothing: an error that a ping socket
-// reports fails the next ordinary read once, until its queue is read.
-void EchoSocket::ReadArrivals(std::vector<EchoArrival>& arrivals)
+// Each read takes a batch of datagrams; what did not fit its room
+// (MSG_TRUNC) is no reply of ours. A socket reports an error that came for
+// an earlier request to the next read once, which then fails: the read goes
+// on, and a ping socket's error queue is read after it.
+void EchoSocket::ReadArrivals(std::vector<EchoArrival>& arrivals, bool errorQueued, Clock::time_point emptyAt)
 {
-    for (bool more = true; more;) {
-        more = false;
-        Received packet;
-        while (ReadPacket(packet)) {
-            more = true;
-            if (const auto arrival = ArrivalOf(packet)) arrivals.push_back(*arrival);
+    if (!batch_) batch_ = std::make_unique<ReceiveBatch>();
+    for (int failures = 0;;) {
+        const int count = batch_->Read(fd_);
+        if (count < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || ++failures > 1) break;
+            errorQueued = true;
+            continue;
         }
-        QueuedError error;
-        while (kind_ == EchoSocketKind::Datagram && ReadError(error)) {
-            more = true;
-            if (const auto arrival = ArrivalOf(error)) arrivals.push_back(*arrival);
+        const ArrivalClock clock(emptyAt);
+        for (int i = 0; i < count; ++i) {
+            mmsghdr& read = batch_->headers[static_cast<std::size_t>(i)];
+            if (read.msg_hdr.msg_flags & MSG_TRUNC) continue;
+            const auto bytes = batch_->Bytes(i).first(read.msg_len);
+            if (const auto arrival = ArrivalOf(ToReceived(read.msg_hdr, bytes, clock.ArrivalOf(read.msg_hdr))))
+                arrivals.push_back(*arrival);
         }
+        if (count < static_cast<int>(ReceiveBatch::Size)) break;
     }
+    if (errorQueued) ReadQueuedErrors(arrivals, emptyAt);
+}
+
+void EchoSocket::ReadQueuedErrors(std::vector<EchoArrival>& arrivals, Clock::time_point emptyAt)
+{
+    QueuedError error;
+    while (kind_ == EchoSocketKind::Datagram && ReadError(error, emptyAt))
+        if (const auto arrival = ArrivalOf(error)) arrivals.push_back(*arrival);
 }
 
 // Every reply, with whether it passed the checks; an error only when it

@@ -69,16 +69,15 @@ bool EchoSocket::ApplyOptions(const IpOptionInformation& options)
 }
 
 // Neither reads nor waits for anything that came before: the replies to
-// the requests in flight stay queued for ReadArrivals. The error a ping
-// socket reports for an earlier request would fail this send once: that
-// report is cleared first, while its record stays in the error queue.
+// the requests in flight stay queued for ReadArrivals. The error a socket
+// reports for an earlier request fails the next send once and is then
+// gone, while its record stays in the error queue: a failed send is tried
+// once more.
 bool EchoSocket::SendRequest(const IpAddress& destination, std::uint16_t sequence, std::span<const std::uint8_t> data,
                              const IpOptionInformation& options)
 {
-    int reported = 0;
-    socklen_t size = sizeof reported;
-    ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &reported, &size);
-    return ApplyOptions(options) && Send({destination, identifier_, sequence}, data, MSG_DONTWAIT);
+    const EchoId id{destination, identifier_, sequence};
+    return ApplyOptions(options) && (Send(id, data, MSG_DONTWAIT) || Send(id, data, MSG_DONTWAIT));
 }
 
 bool EchoSocket::Send(const EchoId& id, std::span<const std::uint8_t> data, int flags)

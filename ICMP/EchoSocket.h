@@ -6,10 +6,14 @@
 #include "ICMP/EchoTransport.h"
 #include "ICMP/IpAddress.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <vector>
 
 namespace vigil {
@@ -61,11 +65,31 @@ public:
     bool SendRequest(const IpAddress& destination, std::uint16_t sequence, std::span<const std::uint8_t> data,
                      const IpOptionInformation& options);
     // Reads everything queued, without waiting, and adds to arrivals the
-    // replies and the errors that quote one of our requests.
-    void ReadArrivals(std::vector<EchoArrival>& arrivals);
+    // replies and the errors that quote one of our requests, each with when
+    // the system received it (SO_TIMESTAMPNS, which the caller turns on).
+    // errorQueued: the poll found an error queued (POLLERR). emptyAt: when
+    // the socket was last found empty, or earlier.
+    using Clock = std::chrono::steady_clock;
+    void ReadArrivals(std::vector<EchoArrival>& arrivals, bool errorQueued, Clock::time_point emptyAt);
 
 private:
-    using Clock = std::chrono::steady_clock;
+    // Room for the datagrams that one recvmmsg takes: a reply to our
+    // request, or an error quoting one, fits in Room bytes with room to spare.
+    class ReceiveBatch {
+    public:
+        static constexpr std::size_t Size = 16;
+        static constexpr std::size_t Room = 2048;
+        ReceiveBatch();
+        // What recvmmsg returns, without waiting: a count of headers, or -1.
+        int Read(int fd);
+        std::span<const std::uint8_t> Bytes(int i) const;
+        std::array<mmsghdr, Size> headers{};
+    private:
+        std::vector<std::uint8_t> bytes_;
+        std::vector<std::uint8_t> control_;
+        std::array<sockaddr_in6, Size> from_{};
+        std::array<iovec, Size> data_{};
+    };
     struct Received {
         icmp::Verdict verdict = icmp::Verdict::Unrelated;
         std::span<const std::uint8_t> message;
@@ -87,10 +111,12 @@ private:
     Received AwaitReply(const EchoId& id, Clock::time_point deadline);
     Received ReadPending(const EchoId& id, Clock::time_point deadline);
     bool ReadPacket(Received& packet);
+    Received ToReceived(msghdr& header, std::span<const std::uint8_t> bytes, Clock::time_point arrived) const;
     // Reads the errors queued on a ping socket until one quotes the request
     // of id; without id, reads them all.
     bool ReadQueuedError(const EchoId* id);
-    bool ReadError(QueuedError& error);
+    bool ReadError(QueuedError& error, Clock::time_point emptyAt);
+    void ReadQueuedErrors(std::vector<EchoArrival>& arrivals, Clock::time_point emptyAt);
     std::optional<EchoArrival> ArrivalOf(const Received& packet) const;
     std::optional<EchoArrival> ArrivalOf(const QueuedError& error) const;
     void Drain();
@@ -104,6 +130,7 @@ private:
     bool optionsApplied_ = false;
     std::vector<std::uint8_t> request_;
     std::vector<std::uint8_t> incoming_;
+    std::unique_ptr<ReceiveBatch> batch_;
 };
 
 }  // namespace vigil

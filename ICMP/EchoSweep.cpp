@@ -14,6 +14,10 @@
 namespace vigil {
 namespace {
 
+// How long a reply may wait to be read with the next wake-up, which the
+// next request's slot brings while a sweep sends.
+constexpr SweepSchedule::Clock::duration ReplyHold = std::chrono::milliseconds(2);
+
 // Waits for the wake-up alone.
 void WaitForWakeUp(int wakeFd)
 {
@@ -109,7 +113,8 @@ void EchoSweep::Run()
     // usual slack of 50 us on every wait would add up along a long list.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     while (TakeCommands()) {
-        schedule_.Advance(SweepSchedule::Clock::now());
+        const auto now = SweepSchedule::Clock::now();
+        schedule_.Advance(now);
         // Idle, the sockets are left alone: between runs the blocking
         // probe reads them on another thread.
         const auto deadline = schedule_.NextWake();
@@ -118,9 +123,12 @@ void EchoSweep::Run()
             wake_.Clear();
             continue;
         }
-        const auto arrivals = transport_.Wait(*deadline, wake_.Fd());
+        // While a sweep sends, the thread wakes for each slot anyway: the
+        // replies that came meanwhile are read then, each with when it came.
+        const ReplyWake replies = *deadline - now <= ReplyHold ? ReplyWake::AtEnd : ReplyWake::AtOnce;
+        auto arrivals = transport_.Wait(*deadline, wake_.Fd(), replies);
         wake_.Clear();
-        for (const EchoArrival& arrival : arrivals) schedule_.Receive(arrival);
+        schedule_.ReceiveAll(std::move(arrivals));
     }
 }
 

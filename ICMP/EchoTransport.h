@@ -25,6 +25,8 @@ struct EchoArrival {
     IpAddress source;
     std::uint16_t identifier = 0;
     std::uint16_t sequence = 0;
+    // When it came: the system's own stamp where the transport has one, so
+    // that an arrival read late keeps its time.
     std::chrono::steady_clock::time_point arrived;
     // Type, checksum and identifier were right.
     bool checksPassed = false;
@@ -33,6 +35,12 @@ struct EchoArrival {
 // How a connection request began: made, failed (reported as no answer),
 // or not made for want of a free descriptor, to be asked again later.
 enum class ConnectStart { Made, Failed, NoDescriptor };
+
+// What ends a wait besides its deadline and the wake-up: every arrival at
+// once, or only a TCP connection's answer and an error, the echo replies
+// being read when the wait ends, stamped with when each came. A transport
+// that cannot stamp them wakes for them at once all the same.
+enum class ReplyWake { AtOnce, AtEnd };
 
 // The echo sockets that were opened at start-up, and the TCP connection
 // requests, as a sweep uses them: requests go out without waiting, and one
@@ -51,9 +59,13 @@ public:
     // Closes the connection request of sequence, answered or not.
     virtual void Abandon(std::uint16_t sequence) = 0;
     // Waits with one poll, on the sockets, the connection requests and
-    // wakeFd, until deadline or until something is ready; returns all that
-    // has arrived.
-    virtual std::vector<EchoArrival> Wait(Clock::time_point deadline, int wakeFd) = 0;
+    // wakeFd, until deadline or until something that replies lets end it
+    // is ready; returns all that has arrived.
+    virtual std::vector<EchoArrival> Wait(Clock::time_point deadline, int wakeFd, ReplyWake replies) = 0;
+    std::vector<EchoArrival> Wait(Clock::time_point deadline, int wakeFd)
+    {
+        return Wait(deadline, wakeFd, ReplyWake::AtOnce);
+    }
 };
 
 }  // namespace vigil

@@ -23,14 +23,23 @@ void HoldReplies(const EchoSocket& socket, int replies)
     ::setsockopt(socket.Descriptor(), SOL_SOCKET, SO_RCVBUF, &asked, sizeof asked);
 }
 
+// Each datagram then carries when the system received it, so that one read
+// late keeps its time.
+bool StampArrivals(const EchoSocket& socket)
+{
+    const int on = 1;
+    return ::setsockopt(socket.Descriptor(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0;
+}
+
 }  // namespace
 
 SocketEchoTransport::SocketEchoTransport(EchoSocket& ipv4, EchoSocket* ipv6, std::span<const std::uint8_t> data,
                                          const IpOptionInformation& options)
-    : ipv4_(ipv4), ipv6_(ipv6), data_(data.begin(), data.end()), options_(options)
+    : ipv4_(ipv4), ipv6_(ipv6), data_(data.begin(), data.end()), options_(options), emptyAt_(Clock::now())
 {
     HoldReplies(ipv4_, QueuedReplies);
     if (ipv6_) HoldReplies(*ipv6_, QueuedReplies);
+    stamped_ = StampArrivals(ipv4_) && (!ipv6_ || StampArrivals(*ipv6_));
 }
 
 bool SocketEchoTransport::Send(const IpAddress& destination, std::uint16_t sequence)
@@ -49,27 +58,36 @@ void SocketEchoTransport::Abandon(std::uint16_t sequence)
     connections_.Abandon(sequence);
 }
 
-// A ping socket's queued error wakes the poll as POLLERR, which needs no
-// asking; so does a connection request's. A socket is read only when the
-// poll found it ready: a wake-up for a send slot or the wake-up alone then
-// costs the one poll. The sockets start out marked ready, which a poll
-// overwrites: when none runs (a connection's answer waits, the deadline has
-// passed), both are read.
-std::vector<EchoArrival> SocketEchoTransport::Wait(Clock::time_point deadline, int wakeFd)
+// A ping socket's queued error wakes the poll as POLLERR, whatever it asks
+// for; so does a connection request's. A socket is read only when a poll
+// found it ready: a wake-up for a send slot or the wake-up alone then costs
+// the one poll, or two where replies wait for the end. A look without
+// waiting finds what came while no poll asked: when the wait asked for
+// errors alone, or when none ran (a connection's answer waits, the
+// deadline has passed).
+std::vector<EchoArrival> SocketEchoTransport::Wait(Clock::time_point deadline, int wakeFd, ReplyWake replies)
 {
+    const Clock::time_point began = Clock::now();
+    const short echoEvents = replies == ReplyWake::AtEnd && stamped_ ? 0 : POLLIN;
     descriptors_.assign({
-        {ipv4_.Descriptor(), POLLIN, POLLIN},
-        {ipv6_ ? ipv6_->Descriptor() : -1, POLLIN, POLLIN},
+        {ipv4_.Descriptor(), echoEvents, 0},
+        {ipv6_ ? ipv6_->Descriptor() : -1, echoEvents, 0},
         {wakeFd, POLLIN, 0},
     });
-    constexpr std::size_t EchoDescriptors = 3;
+    constexpr std::size_t EchoDescriptors = 2;
     sequences_.clear();
     connections_.AddDescriptors(descriptors_, sequences_);
-    PollUntil(descriptors_, connections_.AnswerWaiting() ? Clock::now() : deadline);
+    const int ready = PollUntil(descriptors_, connections_.AnswerWaiting() ? Clock::now() : deadline);
+    const auto echo = std::span(descriptors_).first(EchoDescriptors);
+    if (ready <= 0 || echoEvents == 0) {
+        for (pollfd& socket : echo) socket.events = POLLIN;
+        ::poll(echo.data(), echo.size(), 0);
+    }
     std::vector<EchoArrival> arrivals;
-    if (descriptors_[0].revents) ipv4_.ReadArrivals(arrivals);
-    if (ipv6_ && descriptors_[1].revents) ipv6_->ReadArrivals(arrivals);
-    connections_.ReadAnswers(std::span(descriptors_).subspan(EchoDescriptors), sequences_, arrivals);
+    if (echo[0].revents) ipv4_.ReadArrivals(arrivals, echo[0].revents & POLLERR, emptyAt_);
+    if (ipv6_ && echo[1].revents) ipv6_->ReadArrivals(arrivals, echo[1].revents & POLLERR, emptyAt_);
+    emptyAt_ = began;
+    connections_.ReadAnswers(std::span(descriptors_).subspan(EchoDescriptors + 1), sequences_, arrivals);
     return arrivals;
 }
 

@@ -33,7 +33,8 @@ public:
     void Abandon(std::uint16_t sequence) override;
     // Returns at once when wakeFd is readable, which it leaves unread; a
     // negative wakeFd is none.
-    std::vector<EchoArrival> Wait(Clock::time_point deadline, int wakeFd) override;
+    std::vector<EchoArrival> Wait(Clock::time_point deadline, int wakeFd, ReplyWake replies) override;
+    using EchoTransport::Wait;
 
 private:
     EchoSocket* SocketOf(IpFamily family) const;
@@ -47,6 +48,11 @@ private:
     // nothing: the echo sockets, the wake-up and the connection requests.
     std::vector<pollfd> descriptors_;
     std::vector<std::uint16_t> sequences_;
+    // Every arrival comes with the system's stamp of when it came.
+    bool stamped_ = false;
+    // When the last wait began: each socket was found empty, or read until
+    // it was, after it.
+    Clock::time_point emptyAt_;
 };
 
 }  // namespace vigil

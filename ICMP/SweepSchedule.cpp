@@ -68,6 +68,16 @@ void SweepSchedule::Receive(const EchoArrival& arrival)
     Finish(arrival.sequence, std::move(outcome));
 }
 
+void SweepSchedule::ReceiveAll(std::vector<EchoArrival> arrivals)
+{
+    std::ranges::stable_sort(arrivals, {}, &EchoArrival::arrived);
+    for (const EchoArrival& arrival : arrivals) {
+        Expire(arrival.arrived, false);
+        Receive(arrival);
+    }
+    DropEndedDeadlines();
+}
+
 void SweepSchedule::Advance(Clock::time_point now)
 {
     Expire(now);
@@ -76,9 +86,10 @@ void SweepSchedule::Advance(Clock::time_point now)
         if (!sending_) BeginOffered(now);
         if (SendAwaited(now)) continue;
         const auto at = NextSendTime();
-        if (!at || *at > now) return;
+        if (!at || *at > now) break;
         SendNext(now);
     }
+    DropEndedDeadlines();
 }
 
 std::optional<Clock::time_point> SweepSchedule::NextWake() const
@@ -91,14 +102,29 @@ std::optional<Clock::time_point> SweepSchedule::NextWake() const
     return wake;
 }
 
-void SweepSchedule::Expire(Clock::time_point now)
+// A reply that came at its deadline still counts (Receive), so the
+// requests that it may answer end only before it.
+void SweepSchedule::Expire(Clock::time_point now, bool inclusive)
 {
-    while (!deadlines_.empty() && std::get<0>(deadlines_.top()) <= now) {
+    while (!deadlines_.empty()) {
         const auto [deadline, id, sequence] = deadlines_.top();
+        if (deadline > now || (!inclusive && deadline == now)) return;
         deadlines_.pop();
         const auto found = inFlight_.find(sequence);
         if (found != inFlight_.end() && found->second.id == id)
             Finish(sequence, {false, 0, found->second.name, EchoStatus::NoEchoReply});
+    }
+}
+
+// A request answered leaves its deadline behind: it would wake the thread
+// for nothing.
+void SweepSchedule::DropEndedDeadlines()
+{
+    while (!deadlines_.empty()) {
+        const auto [deadline, id, sequence] = deadlines_.top();
+        const auto found = inFlight_.find(sequence);
+        if (found != inFlight_.end() && found->second.id == id) return;
+        deadlines_.pop();
     }
 }
 

@@ -78,6 +78,10 @@ public:
     void Stop();
     // Ends the request that the arrival answers, if any.
     void Receive(const EchoArrival& arrival);
+    // Ends the requests that the arrivals answer, in the order they came,
+    // each after the requests whose deadline came before it: arrivals read
+    // late are counted as they came.
+    void ReceiveAll(std::vector<EchoArrival> arrivals);
     // Ends the requests whose deadline has come, then sends what is due.
     void Advance(Clock::time_point now);
     // When Advance has something to do next; nothing while idle.
@@ -142,7 +146,10 @@ private:
     std::uint64_t requestCount_ = 0;
     std::uint64_t sweepCount_ = 0;
 
-    void Expire(Clock::time_point now);
+    // Ends the requests whose deadline is before (or, inclusive, at) the time.
+    void Expire(Clock::time_point now, bool inclusive = true);
+    // Drops the deadlines of requests that have ended from the top.
+    void DropEndedDeadlines();
     void BeginOffered(Clock::time_point now);
     std::optional<Clock::time_point> NextSendTime() const;
     void SendNext(Clock::time_point now);

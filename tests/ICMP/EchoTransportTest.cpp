@@ -197,6 +197,43 @@ TEST_P(EchoTransportTest, RepliesQueuedBeforeTheWaitComeWhateverItsDeadline)
     }
 }
 
+// A wait whose replies wait for its end lasts to its deadline, and each
+// reply it brings then carries when it came, not when it was read; so does
+// one read long after it came.
+TEST_P(EchoTransportTest, RepliesReadLateKeepTheTimeTheyCame)
+{
+    const struct {
+        const char* host;
+        std::chrono::milliseconds after;  // how long the host takes to answer
+    } hosts[] = {
+        {host::Answer, 0ms},
+        {host::Slow, 50ms},
+        {host::Answer6, 0ms},
+        {host::Slow6, 50ms},
+    };
+    std::vector<Clock::time_point> sent;
+    std::uint16_t sequence = 40;
+    for (const auto& h : hosts) {
+        sent.push_back(Clock::now());
+        ASSERT_TRUE(transport_->Send(AddressOf(h.host), sequence++));
+    }
+    const Clock::time_point deadline = sent[0] + 300ms;
+    Arrivals arrivals = transport_->Wait(deadline, -1, ReplyWake::AtEnd);
+    EXPECT_GE(Clock::now(), deadline) << "a reply ended the wait";
+    std::this_thread::sleep_for(200ms);
+    for (const EchoArrival& arrival : transport_->Wait(Clock::now(), -1)) arrivals.push_back(arrival);
+
+    for (std::size_t i = 0; i < std::size(hosts); ++i) {
+        SCOPED_TRACE(hosts[i].host);
+        const auto found = std::ranges::find_if(arrivals, [&](const EchoArrival& a) {
+            return Answers(a, hosts[i].host, static_cast<std::uint16_t>(40 + i));
+        });
+        ASSERT_NE(found, arrivals.end());
+        EXPECT_GE(found->arrived - sent[i], hosts[i].after);
+        EXPECT_LT(found->arrived - sent[i], hosts[i].after + 40ms);
+    }
+}
+
 TEST_P(EchoTransportTest, WakeDescriptorEndsTheWait)
 {
     const int wake = eventfd(0, EFD_CLOEXEC);

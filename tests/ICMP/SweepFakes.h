@@ -73,7 +73,7 @@ public:
         return ConnectStart::Made;
     }
     void Abandon(std::uint16_t sequence) override { abandoned.push_back(sequence); }
-    std::vector<EchoArrival> Wait(Clock::time_point, int) override { return {}; }
+    std::vector<EchoArrival> Wait(Clock::time_point, int, ReplyWake) override { return {}; }
 
     std::vector<Sent> SentTo(const std::string& address) const
     {
@@ -114,7 +114,7 @@ public:
     }
     ConnectStart Connect(const IpAddress&, std::uint16_t, std::uint16_t) override { return ConnectStart::Failed; }
     void Abandon(std::uint16_t) override {}
-    std::vector<EchoArrival> Wait(Clock::time_point deadline, int wakeFd) override
+    std::vector<EchoArrival> Wait(Clock::time_point deadline, int wakeFd, ReplyWake) override
     {
         {
             std::lock_guard lock(mutex_);

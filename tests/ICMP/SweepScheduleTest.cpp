@@ -225,6 +225,61 @@ TEST_F(SweepScheduleTest, AFailureCountsOnlyIfNoLaterRequestHasBeenAnsweredByThe
     }
 }
 
+// Replies read late, all at once, with when each came: two requests to
+// one host in flight (threshold 3000 ms, interval 1000 ms), the first never
+// answered, and no wake-up until both deadlines have passed. Each outcome
+// is told in the order of time and counted as it was then: the first's
+// failure counts unless the second was answered before it failed, and a
+// reply that came after its own deadline is no answer.
+TEST_F(SweepScheduleTest, RepliesReadLateAreCountedAsTheyCame)
+{
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds replyAfter;  // the second request's
+        bool firstCounts;
+        bool secondReplied;
+    };
+    const Case cases[] = {
+        {"the second answered before the first failed", 1900ms, false, true},
+        {"the second answered after the first failed", 2100ms, true, true},
+        {"the second answered after its own deadline", 3001ms, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        net.now = t0;
+        const SweepPlan plan = Plan({"10.9.0.1"}, 3000ms, 1000ms);
+        schedule.Offer(plan, net.now);
+        schedule.Advance(net.now);
+        net.now = t0 + 1000ms;
+        schedule.Offer(plan, net.now);
+        schedule.Advance(net.now);
+        ASSERT_EQ(net.sent.size(), 2u);
+        const FakeNetwork::Sent second = net.sent[1];
+        const auto arrived = second.at + c.replyAfter;
+        // Another host's reply that came later stands first among what is read.
+        std::vector<EchoArrival> read{{EchoArrival::Kind::Reply, IpAddress::V4(0x0a090002), 0, 999, arrived + 1ms, true},
+                                      {EchoArrival::Kind::Reply, second.to, 0, second.sequence, arrived, true}};
+
+        net.now = t0 + 4500ms;
+        schedule.ReceiveAll(std::move(read));
+        schedule.Advance(net.now);
+
+        std::vector<SweepResult> told;
+        std::copy_if(results.begin(), results.end(), std::back_inserter(told),
+                     [](const SweepResult& r) { return !r.sweepComplete; });
+        ASSERT_EQ(told.size(), 2u);
+        const bool firstFailedFirst = !c.secondReplied || c.firstCounts;
+        const SweepResult& first = told[firstFailedFirst ? 0 : 1];
+        const SweepResult& reply = told[firstFailedFirst ? 1 : 0];
+        EXPECT_FALSE(first.outcome.replied);
+        EXPECT_EQ(first.counted, c.firstCounts);
+        EXPECT_EQ(reply.outcome.replied, c.secondReplied);
+        EXPECT_EQ(reply.outcome.roundTripTime, c.secondReplied ? c.replyAfter / 1ms : 0);
+        EXPECT_EQ(schedule.InFlight(), 0u);
+    }
+}
+
 // The fake network with the default threshold and interval: a host that
 // goes silent gets a request every sweep, and its third failure in a row
 // (alarm after 2 tries) comes within (Tries + 1) x interval + threshold.
