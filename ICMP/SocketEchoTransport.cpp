@@ -45,7 +45,9 @@ SocketEchoTransport::SocketEchoTransport(EchoSocket& ipv4, EchoSocket* ipv6, std
 bool SocketEchoTransport::Send(const IpAddress& destination, std::uint16_t sequence)
 {
     EchoSocket* socket = SocketOf(destination.family);
-    return socket && socket->SendRequest(destination, sequence, data_, options_);
+    if (!socket) return false;
+    used_[destination.family == IpFamily::V6 ? 1 : 0] = true;
+    return socket->SendRequest(destination, sequence, data_, options_);
 }
 
 ConnectStart SocketEchoTransport::Connect(const IpAddress& destination, std::uint16_t port, std::uint16_t sequence)
@@ -59,12 +61,13 @@ void SocketEchoTransport::Abandon(std::uint16_t sequence)
 }
 
 // A ping socket's queued error wakes the poll as POLLERR, whatever it asks
-// for; so does a connection request's. A socket is read only when a poll
-// found it ready: a wake-up for a send slot or the wake-up alone then costs
-// the one poll, or two where replies wait for the end. A look without
-// waiting finds what came while no poll asked: when the wait asked for
-// errors alone, or when none ran (a connection's answer waits, the
-// deadline has passed).
+// for; so does a connection request's. When the poll ran and asked for
+// replies, a socket is read only when it found it ready: a wake-up for a
+// send slot or the wake-up alone then costs the one poll. Otherwise (it
+// asked for errors alone, or none ran: a connection's answer waits, the
+// deadline has passed) each socket that a request went out on is read
+// without a look first, which would cost as much as a read that finds
+// nothing.
 std::vector<EchoArrival> SocketEchoTransport::Wait(Clock::time_point deadline, int wakeFd, ReplyWake replies)
 {
     const Clock::time_point began = Clock::now();
@@ -78,14 +81,13 @@ std::vector<EchoArrival> SocketEchoTransport::Wait(Clock::time_point deadline, i
     sequences_.clear();
     connections_.AddDescriptors(descriptors_, sequences_);
     const int ready = PollUntil(descriptors_, connections_.AnswerWaiting() ? Clock::now() : deadline);
-    const auto echo = std::span(descriptors_).first(EchoDescriptors);
-    if (ready <= 0 || echoEvents == 0) {
-        for (pollfd& socket : echo) socket.events = POLLIN;
-        ::poll(echo.data(), echo.size(), 0);
-    }
+    const bool told = ready > 0 && echoEvents != 0;
     std::vector<EchoArrival> arrivals;
-    if (echo[0].revents) ipv4_.ReadArrivals(arrivals, echo[0].revents & POLLERR, emptyAt_);
-    if (ipv6_ && echo[1].revents) ipv6_->ReadArrivals(arrivals, echo[1].revents & POLLERR, emptyAt_);
+    const auto read = [&](EchoSocket& socket, const pollfd& polled, bool used) {
+        if (polled.revents || (!told && used)) socket.ReadArrivals(arrivals, polled.revents & POLLERR, emptyAt_);
+    };
+    read(ipv4_, descriptors_[0], used_[0]);
+    if (ipv6_) read(*ipv6_, descriptors_[1], used_[1]);
     emptyAt_ = began;
     connections_.ReadAnswers(std::span(descriptors_).subspan(EchoDescriptors + 1), sequences_, arrivals);
     return arrivals;

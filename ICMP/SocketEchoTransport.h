@@ -4,6 +4,7 @@
 #include "ICMP/EchoTransport.h"
 #include "ICMP/TcpRequests.h"
 
+#include <array>
 #include <cstdint>
 #include <poll.h>
 #include <span>
@@ -50,6 +51,8 @@ private:
     std::vector<std::uint16_t> sequences_;
     // Every arrival comes with the system's stamp of when it came.
     bool stamped_ = false;
+    // A request has gone out on the IPv4 socket, on the IPv6 one.
+    std::array<bool, 2> used_{};
     // When the last wait began: each socket was found empty, or read until
     // it was, after it.
     Clock::time_point emptyAt_;

@@ -27,8 +27,7 @@ void SweepSchedule::Offer(SweepPlan plan, Clock::time_point now)
 {
     // In the order of their keys, which sorting the table leaves alone, so
     // that each host keeps its place from sweep to sweep.
-    std::stable_sort(plan.hosts.begin(), plan.hosts.end(),
-                     [](const SweepHost& a, const SweepHost& b) { return a.key < b.key; });
+    if (!std::ranges::is_sorted(plan.hosts, {}, &SweepHost::key)) std::ranges::stable_sort(plan.hosts, {}, &SweepHost::key);
     offered_.emplace(std::move(plan), now);
 }
 
@@ -70,7 +69,9 @@ void SweepSchedule::Receive(const EchoArrival& arrival)
 
 void SweepSchedule::ReceiveAll(std::vector<EchoArrival> arrivals)
 {
-    std::ranges::stable_sort(arrivals, {}, &EchoArrival::arrived);
+    // Each socket's come in order; sorting costs a buffer.
+    if (!std::ranges::is_sorted(arrivals, {}, &EchoArrival::arrived))
+        std::ranges::stable_sort(arrivals, {}, &EchoArrival::arrived);
     for (const EchoArrival& arrival : arrivals) {
         Expire(arrival.arrived, false);
         Receive(arrival);

@@ -264,6 +264,8 @@ TEST_P(EchoTransportTest, AnotherSocketsRepliesAndErrorsAreNotReported)
     for (const auto deadline = Clock::now() + 10s; theirs.size() < 2 && Clock::now() < deadline;)
         for (const EchoArrival& arrival : other.Wait(deadline, -1)) theirs.push_back(arrival);
     ASSERT_EQ(theirs.size(), 2u);
+    // A request of its own on the socket, which a wait then reads.
+    ASSERT_TRUE(transport_->Send(AddressOf(host::Silent), 3));
 
     EXPECT_TRUE(transport_->Wait(Clock::now(), -1).empty());
 }
