@@ -10,9 +10,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <netinet/in.h>
 #include <optional>
 #include <span>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <vector>
 

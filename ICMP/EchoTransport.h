@@ -37,9 +37,10 @@ struct EchoArrival {
 enum class ConnectStart { Made, Failed, NoDescriptor };
 
 // What ends a wait besides its deadline and the wake-up: every arrival at
-// once, or only a TCP connection's answer and an error, the echo replies
-// being read when the wait ends, stamped with when each came. A transport
-// that cannot stamp them wakes for them at once all the same.
+// once, or only a TCP connection's answer (and an error that a ping socket
+// queues), the echo replies being read when the wait ends, each stamped
+// with when it came. A transport that cannot stamp them wakes for them at
+// once all the same.
 enum class ReplyWake { AtOnce, AtEnd };
 
 // The echo sockets that were opened at start-up, and the TCP connection

@@ -53,8 +53,8 @@ private:
     bool stamped_ = false;
     // A request has gone out on the IPv4 socket, on the IPv6 one.
     std::array<bool, 2> used_{};
-    // When the last wait began: each socket was found empty, or read until
-    // it was, after it.
+    // When the last wait began: what a socket in use still holds came after
+    // it, for that wait found it empty, or read it until it was, later.
     Clock::time_point emptyAt_;
 };
 
