@@ -46,6 +46,26 @@ bool IsEchoError(msghdr& header, const EchoFamily& family)
            (error.ee_type == family.types.destinationUnreachable || error.ee_type == family.types.timeExceeded);
 }
 
+// The steady clock and the wall clock read as at one moment: an interrupt
+// between two reads would move every arrival by its length, enough to put a
+// reply before its request. The read is taken again when it straddled more
+// than Together, and the closest of a few is kept, at its middle.
+void ReadBothClocks(Clock::time_point& steady, timespec& wall)
+{
+    constexpr Clock::duration Together = std::chrono::microseconds(2);
+    Clock::duration closest = Clock::duration::max();
+    for (int attempt = 0; attempt < 4 && closest > Together; ++attempt) {
+        timespec read;
+        const Clock::time_point before = Clock::now();
+        ::clock_gettime(CLOCK_REALTIME, &read);
+        const Clock::duration straddled = Clock::now() - before;
+        if (straddled >= closest) continue;
+        closest = straddled;
+        steady = before + straddled / 2;
+        wall = read;
+    }
+}
+
 // Turns the system's receive stamps (SO_TIMESTAMPNS, on the wall clock)
 // into steady time, at one moment after a read. Nothing can have arrived
 // before emptyAt, when the socket was last found empty, nor after now: a
@@ -53,10 +73,7 @@ bool IsEchoError(msghdr& header, const EchoFamily& family)
 // the arrival is then taken as now, as is one without a stamp.
 class ArrivalClock {
 public:
-    explicit ArrivalClock(Clock::time_point emptyAt) : emptyAt_(emptyAt), now_(Clock::now())
-    {
-        ::clock_gettime(CLOCK_REALTIME, &wallNow_);
-    }
+    explicit ArrivalClock(Clock::time_point emptyAt) : emptyAt_(emptyAt) { ReadBothClocks(now_, wallNow_); }
 
     Clock::time_point ArrivalOf(msghdr& header) const
     {
