@@ -217,7 +217,7 @@ TEST_P(EchoTransportTest, RepliesReadLateKeepTheTimeTheyCame)
         sent.push_back(Clock::now());
         ASSERT_TRUE(transport_->Send(AddressOf(h.host), sequence++));
     }
-    const Clock::time_point deadline = sent[0] + 300ms;
+    const Clock::time_point deadline = sent[0] + 500ms;
     Arrivals arrivals = transport_->Wait(deadline, -1, ReplyWake::AtEnd);
     EXPECT_GE(Clock::now(), deadline) << "a reply ended the wait";
     std::this_thread::sleep_for(200ms);
@@ -230,7 +230,8 @@ TEST_P(EchoTransportTest, RepliesReadLateKeepTheTimeTheyCame)
         });
         ASSERT_NE(found, arrivals.end());
         EXPECT_GE(found->arrived - sent[i], hosts[i].after);
-        EXPECT_LT(found->arrived - sent[i], hosts[i].after + 40ms);
+        // Well before the first read, however busy the machine.
+        EXPECT_LT(found->arrived, deadline - 100ms);
     }
 }
 

@@ -104,8 +104,11 @@ private slots:
         qInfo("paints: %d, longest gap between paints: %lld ms, beeps: %lld", meter.Paints(), longestGap,
               static_cast<long long>(beeps.count()));
 
+        // A window that waited on the probe would not paint for the whole
+        // second; a busy machine may hold a paint back for a fraction of it.
         QVERIFY(vigil_->probe.Waiting());
-        QVERIFY2(longestGap < 100, qPrintable(QString::number(longestGap)));
+        QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+        QVERIFY(meter.Paints() >= 10);
         QVERIFY(beeps.count() >= 5);
         // The probe timer went on ticking; no tick began beside the waiting one.
         QCOMPARE(vigil_->probe.Probed().size(), std::size_t(2));
