@@ -111,9 +111,8 @@ void SweepSchedule::Expire(Clock::time_point now, bool inclusive)
         const auto [deadline, id, sequence] = deadlines_.top();
         if (deadline > now || (!inclusive && deadline == now)) return;
         deadlines_.pop();
-        const auto found = inFlight_.find(sequence);
-        if (found != inFlight_.end() && found->second.id == id)
-            Finish(sequence, {false, 0, found->second.name, EchoStatus::NoEchoReply});
+        if (const Request* request = AwaitingAnswer(id, sequence))
+            Finish(sequence, {false, 0, request->name, EchoStatus::NoEchoReply});
     }
 }
 
@@ -123,10 +122,17 @@ void SweepSchedule::DropEndedDeadlines()
 {
     while (!deadlines_.empty()) {
         const auto [deadline, id, sequence] = deadlines_.top();
-        const auto found = inFlight_.find(sequence);
-        if (found != inFlight_.end() && found->second.id == id) return;
+        if (AwaitingAnswer(id, sequence)) return;
         deadlines_.pop();
     }
+}
+
+// The request of a deadline, while it is still in flight: its sequence may
+// have gone to a later request since.
+const SweepSchedule::Request* SweepSchedule::AwaitingAnswer(std::uint64_t id, std::uint16_t sequence) const
+{
+    const auto found = inFlight_.find(sequence);
+    return found != inFlight_.end() && found->second.id == id ? &found->second : nullptr;
 }
 
 void SweepSchedule::BeginOffered(Clock::time_point now)

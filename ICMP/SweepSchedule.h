@@ -150,6 +150,7 @@ private:
     void Expire(Clock::time_point now, bool inclusive = true);
     // Drops the deadlines of requests that have ended from the top.
     void DropEndedDeadlines();
+    const Request* AwaitingAnswer(std::uint64_t id, std::uint16_t sequence) const;
     void BeginOffered(Clock::time_point now);
     std::optional<Clock::time_point> NextSendTime() const;
     void SendNext(Clock::time_point now);
