@@ -1,6 +1,7 @@
 #include "MessageBoxAnswer.h"
 #include "VigilHarness.h"
 
+#include "MainForm/Window/MonitorGrid.h"
 #include "Results/Database.h"
 
 #include <QTest>
@@ -29,9 +30,16 @@ private slots:
         vigil_->Show();
         vigil_->ClickStart();
         QTRY_VERIFY(vigil_->probe.Probed().size() >= 6);
+        // Stopped while a probe waits for its answer.
+        vigil_->probe.SetAnswer("10.0.0.1", FakeEchoProbe::Held(FakeEchoProbe::Reply(3)));
+        QTRY_VERIFY(vigil_->probe.Waiting());
         vigil_->ClickStart();
+        // The probe in flight ends before monitoring does, and its result
+        // is kept with the rest.
+        vigil_->probe.Release();
+        QTRY_VERIFY(!vigil_->Main().Grid()->IsRunning());
         const std::string path = (vigil_->Dir() / "Vigil.db").string();
-        QTRY_VERIFY(std::filesystem::exists(path));
+        QVERIFY(std::filesystem::exists(path));
         vigil_->Windows().Results.Finish();
         vigil::Database db(path, vigil::Database::Mode::ReadOnly);
         QCOMPARE(db.QueryInt("SELECT count(*) FROM hosts WHERE address IN ('10.0.0.1', '10.0.0.2')"), 2);
